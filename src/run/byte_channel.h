@@ -1,0 +1,117 @@
+#ifndef GLIFON_RUN_BYTE_CHANNEL_H_
+#define GLIFON_RUN_BYTE_CHANNEL_H_
+
+// The byte channel through which the passes reach the text: an input side with give-back and
+// an output side. Both work on a block of memory: a buffer of their own that is refilled from
+// or flushed to a stream, or, in clipboard mode, the clipboard's own text, which is read and
+// then overwritten in place. The per-byte calls are inline and touch only that memory.
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+namespace glifon {
+
+constexpr std::size_t kChannelBufferSize = 64 * 1024;
+
+class InputChannel {
+ public:
+  // Reads from a stream. name is the path for messages, or null for standard input.
+  void openStream(std::FILE* stream, const char* name);
+  // Reads the text in place, up to length bytes, with no refill; give-backs are stored into
+  // the text itself.
+  void openText(unsigned char* text, std::size_t length);
+
+  // The next byte 0..255, or -1 at the end of the input (and at every call after it unless
+  // a byte has been given back). A read error ends the process with a message.
+  int readByte() { return pos_ < end_ ? *pos_++ : refill(); }
+
+  // Gives a byte back so that the next readByte returns it; -1 changes nothing. Holds any
+  // number of give-backs up to the number of bytes read, also across a refill.
+  void unreadByte(int c) {
+    if (c < 0) return;
+    *--pos_ = static_cast<unsigned char>(c);
+  }
+
+  // Block access for passes that scan the input a buffer at a time: the bytes that readByte
+  // would return next without a refill, and how to mark some of them as read.
+  const unsigned char* bufferedBegin() const { return pos_; }
+  const unsigned char* bufferedEnd() const { return end_; }
+  void consume(std::size_t count) { pos_ += count; }
+  // Loads the next block when the buffered bytes are used up; false at the end of input.
+  bool fill();
+
+  std::FILE* stream() const { return stream_; }
+  // Where the read position stands within the text given to openText.
+  std::size_t textPosition() const { return static_cast<std::size_t>(pos_ - textStart_); }
+
+ private:
+  int refill();
+
+  // Room before the buffer for bytes given back right after a refill.
+  static constexpr std::size_t kGiveBackRoom = 16;
+
+  std::FILE* stream_ = nullptr;
+  const char* name_ = nullptr;
+  std::vector<unsigned char> storage_;
+  unsigned char* textStart_ = nullptr;
+  unsigned char* pos_ = nullptr;
+  unsigned char* end_ = nullptr;
+  bool atEnd_ = true;
+};
+
+class OutputChannel {
+ public:
+  // Writes to a stream. name is the path for messages, or null for standard output.
+  void openStream(std::FILE* stream, const char* name);
+  // Writes into the memory at text, at most capacity bytes.
+  void openText(unsigned char* text, std::size_t capacity);
+
+  void writeByte(int c) {
+    if (pos_ == end_) flushBuffer();
+    *pos_++ = static_cast<unsigned char>(c);
+  }
+  void writeBytes(const void* data, std::size_t count);
+  // Formatted text into the channel (report lines).
+  void print(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+
+  // Block access for passes that convert a buffer at a time: room for at least one byte is
+  // guaranteed between reserve() and the end of the buffer.
+  unsigned char* reserve() {
+    if (pos_ == end_) flushBuffer();
+    return pos_;
+  }
+  unsigned char* bufferEnd() const { return end_; }
+  void commit(unsigned char* newPos) { pos_ = newPos; }
+
+  // Writes what is buffered and checks the stream; a named file is closed, standard output
+  // only flushed. A write error ends the process with a message.
+  void finish();
+
+  // Bytes written so far into the memory given to openText.
+  std::size_t textLength() const {
+    return overflowed_ ? textLength_ : static_cast<std::size_t>(pos_ - begin_);
+  }
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  void flushBuffer();
+  [[noreturn]] void failWrite();
+
+  std::FILE* stream_ = nullptr;
+  const char* name_ = nullptr;
+  std::vector<unsigned char> storage_;
+  unsigned char* begin_ = nullptr;
+  unsigned char* pos_ = nullptr;
+  unsigned char* end_ = nullptr;
+  bool overflowed_ = false;
+  std::size_t textLength_ = 0;
+};
+
+}  // namespace glifon
+
+#endif  // GLIFON_RUN_BYTE_CHANNEL_H_

@@ -1,0 +1,20 @@
+#ifndef GLIFON_RUN_DETECTION_RUN_H_
+#define GLIFON_RUN_DETECTION_RUN_H_
+
+#include "cli/options.h"
+#include "detect/decode_catalogue.h"
+#include "detect/histogram.h"
+#include "run/byte_channel.h"
+#include "run/spool_file.h"
+
+namespace glifon {
+
+// Chooses the decode (the one named on the command line, or the best-rated), writes its
+// report line and the converted text; with allDecodes, every decode of the top rating.
+// May set options.inputCode from kDetectInput to 0 for a text with no upper-half byte.
+void runDetection(Options& options, DecodeCatalogue& catalogue, Histogram& histogram,
+                  SpoolFile& spool, OutputChannel& output);
+
+}  // namespace glifon
+
+#endif  // GLIFON_RUN_DETECTION_RUN_H_

@@ -1,0 +1,15 @@
+#include "run/process_exit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace glifon {
+
+void writeErrorLine() { std::fprintf(stderr, "%s\n", std::strerror(errno)); }
+
+void writePrefixedError(const char* prefix) {
+  std::fprintf(stderr, "%s: %s\n", prefix, std::strerror(errno));
+}
+
+}  // namespace glifon

@@ -1,0 +1,127 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+std::string currentTestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info != nullptr
+                         ? std::string(info->test_suite_name()) + "." + info->name()
+                         : std::string("outside");
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
+
+std::string samplePath(const std::string& name) {
+  return std::string(GLIFON_SAMPLES_DIR) + "/" + name;
+}
+
+std::string scratchDir() {
+  static std::string lastTest;
+  static std::string dir;
+  const std::string test = currentTestName();
+  if (test != lastTest) {
+    lastTest = test;
+    const std::string base = envOr("TEST_TMPDIR", "/tmp");
+    dir = base + "/glifon-e2e-" + std::to_string(getpid()) + "-" + test;
+    std::system(("rm -rf '" + dir + "'").c_str());
+    if (mkdir(dir.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + dir);
+  }
+  return dir;
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+  const std::string path = scratchDir() + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Result run(const Invocation& invocation) {
+  const std::string dir = scratchDir();
+  const std::string inPath = dir + "/.stdin";
+  const std::string outPath = dir + "/.stdout";
+  const std::string errPath = dir + "/.stderr";
+  {
+    std::ofstream in(inPath, std::ios::binary);
+    in.write(invocation.input.data(), static_cast<std::streamsize>(invocation.input.size()));
+  }
+
+  std::vector<std::string> argv = splitWords(envOr("GLIFON_LAUNCHER", ""));
+  argv.push_back(programPath());
+  argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open(inPath.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(in);
+    close(out);
+    close(err);
+    const std::string workDir = invocation.workDir.empty() ? dir : invocation.workDir;
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    for (const std::string& name : invocation.unsetEnv) unsetenv(name.c_str());
+    for (const auto& [name, value] : invocation.env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> raw;
+    for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  Result result;
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,46 @@
+#ifndef GLIFON_TESTS_E2E_HARNESS_H_
+#define GLIFON_TESTS_E2E_HARNESS_H_
+
+// Runs the built program as a user would: arguments, bytes on standard input, environment and
+// working directory in; standard output, standard error and exit status out.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+struct Invocation {
+  std::vector<std::string> args;  // after the program name
+  std::string input;              // standard input bytes
+  std::map<std::string, std::string> env;  // set (or, with an empty key list, unset) these
+  std::vector<std::string> unsetEnv;
+  std::string workDir;  // empty: a fresh scratch directory shared by the test
+};
+
+// The program under test (GLIFON_PROGRAM, else the one this tree built).
+std::string programPath();
+
+Result run(const Invocation& invocation);
+inline Result run(std::vector<std::string> args, std::string input = std::string()) {
+  Invocation inv;
+  inv.args = std::move(args);
+  inv.input = std::move(input);
+  return run(inv);
+}
+
+// A scratch directory for the current test, made empty on first use in each test.
+std::string scratchDir();
+std::string writeFile(const std::string& name, const std::string& bytes);  // in scratchDir
+std::string readFile(const std::string& path);
+std::string samplePath(const std::string& name);
+
+}  // namespace e2e
+
+#endif  // GLIFON_TESTS_E2E_HARNESS_H_

@@ -44,6 +44,18 @@ std::string currentTestName() {
 
 std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
 
+bool consoleTextMode() { return envOr("GLIFON_CONSOLE_TEXT_MODE", "0") == "1"; }
+
+std::string onConsole(const std::string& text) {
+  if (!consoleTextMode()) return text;
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
 std::string samplePath(const std::string& name) {
   return std::string(GLIFON_SAMPLES_DIR) + "/" + name;
 }

@@ -41,6 +41,14 @@ std::string writeFile(const std::string& name, const std::string& bytes);  // in
 std::string readFile(const std::string& path);
 std::string samplePath(const std::string& name);
 
+// What a text written to the program's standard output or standard error looks like when it
+// arrives: with GLIFON_CONSOLE_TEXT_MODE=1 (builds whose standard streams are in text mode,
+// such as the Windows NT build under wine) every LF becomes CR LF; otherwise unchanged.
+// Compare out and err through it; files the program writes stay binary.
+std::string onConsole(const std::string& text);
+// Whether the program's standard streams are in text mode (see onConsole).
+bool consoleTextMode();
+
 }  // namespace e2e
 
 #endif  // GLIFON_TESTS_E2E_HARNESS_H_

@@ -17,6 +17,7 @@
 #include "run/detection_run.h"
 #include "run/passes.h"
 #include "run/process_exit.h"
+#include "run/same_file_output.h"
 #include "run/spool_file.h"
 
 namespace glifon {
@@ -26,6 +27,7 @@ struct RunState {
   Options options;
   InputChannel input;
   OutputChannel output;
+  SameFileOutput sameFile;
   ClipboardState clipboard;
   Histogram histogram;
   DecodeCatalogue catalogue;
@@ -50,6 +52,7 @@ void openInput(RunState& run) {
     endProcess(1);
   }
   run.input.openStream(file, run.options.inputPath);
+  run.sameFile.noteInput(file);
 }
 
 void closeInput(RunState& run) {
@@ -66,8 +69,10 @@ void openOutput(RunState& run) {
     run.output.openStream(stdout, nullptr);
     return;
   }
+  // The input's own file is replaced only once its new text is complete.
+  std::FILE* file = run.sameFile.open(run.options.outputPath);
   errno = 0;
-  std::FILE* file = std::fopen(run.options.outputPath, "wb");
+  if (file == nullptr) file = std::fopen(run.options.outputPath, "wb");
   if (file == nullptr) {
     const int error = errno;
     std::fprintf(stderr, "Error creating output file %s\n", run.options.outputPath);
@@ -79,6 +84,12 @@ void openOutput(RunState& run) {
 
 void closeOutput(RunState& run) {
   run.output.finish();
+  if (!run.sameFile.commit()) {
+    const int error = errno;
+    std::fprintf(stderr, "Error writing output file %s\n", run.options.outputPath);
+    writeErrorLine(error);
+    endProcess(1);
+  }
   if (run.options.useClipboard) closeClipboardOutput(run.clipboard, run.output);
 }
 

@@ -1,10 +1,12 @@
 #include "e2e/harness.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +120,12 @@ Result run(const Invocation& invocation) {
     close(err);
     const std::string workDir = invocation.workDir.empty() ? dir : invocation.workDir;
     if (chdir(workDir.c_str()) != 0) _exit(126);
+    if (invocation.fileSizeLimit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(invocation.fileSizeLimit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     for (const std::string& name : invocation.unsetEnv) unsetenv(name.c_str());
     for (const auto& [name, value] : invocation.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> raw;

@@ -22,6 +22,9 @@ struct Invocation {
   std::map<std::string, std::string> env;  // set (or, with an empty key list, unset) these
   std::vector<std::string> unsetEnv;
   std::string workDir;  // empty: a fresh scratch directory shared by the test
+  // Non-zero: the largest file the program may write, in bytes (RLIMIT_FSIZE), with SIGXFSZ
+  // ignored so that a write past it fails with EFBIG instead of ending the process.
+  unsigned long long fileSizeLimit = 0;
 };
 
 // The program under test (GLIFON_PROGRAM, else the one this tree built).

@@ -1,0 +1,402 @@
+// Faults of the disk, the environment and the arguments: each run ends with its message and
+// status 1, or with the right output, and never leaves a user's file cut short or changed
+// when it fails.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::onConsole;
+
+// "Привет, мир" in koi8 and in cp866.
+const std::string kKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2\n";
+const std::string kCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0\n";
+const std::string kReport = "input koi8->cp866, output cp866\n";
+const std::string kSeparator = "------------------------\n";
+const std::string kKeep = "keep me\n";
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  all.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// A directory of its own inside the scratch directory, so that leftovers can be listed.
+std::string makeDir(const std::string& name) {
+  const std::string dir = e2e::scratchDir() + "/" + name;
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+std::string writeAt(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// Whether this process can make a file in dir: the superuser can, whatever its mode says.
+bool canCreateIn(const std::string& dir) {
+  const std::string probe = dir + "/.probe";
+  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  std::remove(probe.c_str());
+  return true;
+}
+
+// Runs a shell command line; its exit status.
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+TEST(DiskFaults, OutputOnAFullDevice) {
+  const std::string small = e2e::writeFile("small.txt", kKoi8);
+  // Larger than the output buffer: the write fails part-way, not only at the close.
+  const std::string large = e2e::writeFile("large.txt", repeated(kKoi8, 20000));
+  const std::string failure = "Error writing output file /dev/full\nNo space left on device\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-k", small, "/dev/full"}, kReport + failure},
+      {{"-k", large, "/dev/full"}, kReport + failure},
+      // With -a the report lines go into the output, so only the failure reaches stderr.
+      {{"-ka", small, "/dev/full"}, failure},
+      {{"-k", "-a", large, "/dev/full"}, failure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const e2e::Result r = e2e::run(c.args);
+    EXPECT_EQ(r.err, onConsole(c.err));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(DiskFaults, StandardOutputOnAFullDevice) {
+  if (e2e::consoleTextMode()) GTEST_SKIP() << "standard output redirected by a POSIX shell";
+  const std::string in = e2e::writeFile("in.txt", kKoi8);
+  const std::string err = e2e::scratchDir() + "/err";
+  const std::string base = quoted(e2e::programPath()) + " ";
+  EXPECT_EQ(shell(base + "-ka " + quoted(in) + " >/dev/full 2>" + quoted(err)), 1);
+  EXPECT_EQ(e2e::readFile(err), "Error writing standard output\nNo space left on device\n");
+}
+
+TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
+  const std::string dir = makeDir("d");
+  const std::string in = writeAt(dir + "/in.txt", kKoi8);
+  const std::string out = dir + "/out.txt";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-k", dir + "/missing.txt", out},
+       "Can not open input file " + dir + "/missing.txt\nNo such file or directory\n"},
+      {{"-k", dir, out}, "Can not read input file " + dir + "\nIs a directory\n"},
+      {{"-k", "", out}, "Can not open input file \nNo such file or directory\n"},
+      {{"-k", in + "/x", out}, "Can not open input file " + in + "/x\nNot a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    writeAt(out, kKeep);
+    const e2e::Result r = e2e::run(c.args);
+    EXPECT_EQ(r.err, onConsole(c.err));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::readFile(out), kKeep);
+    EXPECT_EQ(e2e::readFile(in), kKoi8);
+  }
+
+  // An output whose directory does not exist is reported before any text or report line.
+  for (const std::string& missing : {dir + "/no/such/out.txt", in + "/out.txt"}) {
+    SCOPED_TRACE(missing);
+    const e2e::Result r = e2e::run({"-k", in, missing});
+    const std::string why = missing == in + "/out.txt" ? "Not a directory\n"
+                                                       : "No such file or directory\n";
+    EXPECT_EQ(r.err, onConsole("Error creating output file " + missing + "\n" + why));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(exists(missing));
+  }
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
+// Runs -k in out with TMPDIR set, the output being an existing file or the input file itself:
+// the tmpfile error, and both files as they were.
+void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
+  SCOPED_TRACE(tmpdir);
+  const std::string dir = makeDir("d");
+  const std::string in = dir + "/in.txt";
+  const std::string out = dir + "/out.txt";
+  for (const std::string& target : {out, in}) {
+    writeAt(in, kKoi8);
+    writeAt(out, kKeep);
+    e2e::Invocation inv;
+    inv.args = {"-k", in, target};
+    inv.env["TMPDIR"] = tmpdir;
+    const e2e::Result r = e2e::run(inv);
+    EXPECT_EQ(r.err, onConsole("Error creating tmpfile: " + why + "\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::readFile(in), kKoi8);
+    EXPECT_EQ(e2e::readFile(out), kKeep);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+  }
+}
+
+TEST(DiskFaults, SpoolThatCannotBeCreated) {
+  const std::string aFile = writeAt(e2e::scratchDir() + "/plain-file", "x");
+  expectSpoolNotCreated(e2e::scratchDir() + "/no-such-dir", "No such file or directory");
+  expectSpoolNotCreated(aFile, "Not a directory");
+  expectSpoolNotCreated(aFile + "/sub", "Not a directory");
+}
+
+TEST(DiskFaults, SpoolInAReadOnlyDirectory) {
+  const std::string locked = makeDir("locked");
+  chmod(locked.c_str(), 0555);
+  if (canCreateIn(locked)) {
+    chmod(locked.c_str(), 0755);
+    GTEST_SKIP() << "running as the superuser: a read-only directory takes new files";
+  }
+  expectSpoolNotCreated(locked, "Permission denied");
+  chmod(locked.c_str(), 0755);
+}
+
+TEST(DiskFaults, SpoolThatCannotGrow) {
+  const std::string dir = makeDir("d");
+  const std::string text = repeated(kKoi8, 100000);  // 1.6 MB, more than the limit below
+  const std::string in = dir + "/in.txt";
+  const std::string out = dir + "/out.txt";
+  const std::string failure = "Error writing tmpfile: File too large\n";
+
+  for (const std::string& target : {out, in}) {
+    SCOPED_TRACE(target);
+    writeAt(in, text);
+    writeAt(out, kKeep);
+    e2e::Invocation inv;
+    inv.args = {"-k", in, target};
+    inv.fileSizeLimit = 256 * 1024;
+    const e2e::Result r = e2e::run(inv);
+    EXPECT_EQ(r.err, onConsole(failure));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(e2e::readFile(in) == text);
+    EXPECT_EQ(e2e::readFile(out), kKeep);
+  }
+
+  // The same from standard input: nothing reaches standard output.
+  e2e::Invocation inv;
+  inv.args = {"-k"};
+  inv.input = text;
+  inv.fileSizeLimit = 256 * 1024;
+  const e2e::Result r = e2e::run(inv);
+  EXPECT_EQ(r.err, onConsole(failure));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
+// An output that names the input file: the text is written to a new file beside it, which
+// takes the old one's place only once it is complete.
+TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
+  const std::string dir = makeDir("d");
+  const std::string file = dir + "/letter.txt";
+  const std::string link = dir + "/link.txt";
+  ASSERT_EQ(symlink("letter.txt", link.c_str()), 0);
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {file, file},
+      {file, dir + "/../d/./letter.txt"},
+      {file, link},
+      {link, file},
+      {link, link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in + " -> " + c.out);
+    writeAt(file, kKoi8);
+    chmod(file.c_str(), 0640);
+    const e2e::Result r = e2e::run({"-k", c.in, c.out});
+    EXPECT_EQ(r.err, onConsole(kReport));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(e2e::readFile(file), kCp866);
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // The link still leads to the same name, and nothing is left behind.
+    char target[64] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "letter.txt");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+  }
+}
+
+TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
+  const std::string dir = makeDir("d");
+  const std::string file = dir + "/letter.txt";
+  const std::string link = dir + "/link.txt";
+  ASSERT_EQ(symlink("letter.txt", link.c_str()), 0);
+  // The spool fits under the limit; the output, with its report lines, does not.
+  const std::string text = repeated(kKoi8, 20000);
+  for (const std::string& out : {file, link}) {
+    SCOPED_TRACE(out);
+    writeAt(file, text);
+    e2e::Invocation inv;
+    inv.args = {"-ka", file, out};
+    inv.fileSizeLimit = text.size() + 16;
+    const e2e::Result r = e2e::run(inv);
+    EXPECT_EQ(r.err, onConsole("Error writing output file " + out + "\nFile too large\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(e2e::readFile(file) == text);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+  }
+
+  // A separate output file gets what could be written, as before.
+  const std::string other = dir + "/other.txt";
+  e2e::Invocation inv;
+  inv.args = {"-ka", file, other};
+  inv.fileSizeLimit = text.size() + 16;
+  const e2e::Result r = e2e::run(inv);
+  EXPECT_EQ(r.err, onConsole("Error writing output file " + other + "\nFile too large\n"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(SameFileOutput, AFileWithTwoNamesIsWrittenInPlace) {
+  // Both names keep showing one text.
+  const std::string dir = makeDir("d");
+  const std::string file = writeAt(dir + "/letter.txt", kKoi8);
+  const std::string second = dir + "/second.txt";
+  ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
+  const e2e::Result r = e2e::run({"-k", file, file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(file), kCp866);
+  EXPECT_EQ(e2e::readFile(second), kCp866);
+}
+
+TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
+  const std::string dir = makeDir("d");
+  const std::string locked = makeDir("locked");
+  const std::string inLocked = writeAt(locked + "/letter.txt", kKoi8);
+  const std::string readOnly = writeAt(dir + "/read-only.txt", kKoi8);
+  chmod(locked.c_str(), 0555);
+  chmod(readOnly.c_str(), 0444);
+  if (canCreateIn(locked) || access(readOnly.c_str(), W_OK) == 0) {
+    chmod(locked.c_str(), 0755);
+    GTEST_SKIP() << "running as the superuser: read-only directories and files are writable";
+  }
+  // A directory that takes no new file: the file itself is still rewritten.
+  e2e::Result r = e2e::run({"-k", inLocked, inLocked});
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(inLocked), kCp866);
+  EXPECT_EQ(entries(locked), (std::vector<std::string>{"letter.txt"}));
+
+  // A file its user may not write stays so: no new file takes its place.
+  r = e2e::run({"-k", readOnly, readOnly});
+  EXPECT_EQ(r.err, onConsole("Error creating output file " + readOnly + "\nPermission denied\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::readFile(readOnly), kKoi8);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"read-only.txt"}));
+}
+
+TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
+  const std::string dir = makeDir("d");
+  const std::string in = writeAt(dir + "/in.txt", kKoi8);
+  const std::string out = dir + "/out.txt";
+  const std::string longName(100 * 1000, 'x');
+
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+    std::string written;  // what out holds afterwards
+  } cases[] = {
+      {"long input path", {"-k", longName, out},
+       "Can not open input file " + longName + "\nFile name too long\n", 1, kKeep},
+      {"long output path", {"-k", in, longName},
+       "Error creating output file " + longName + "\nFile name too long\n",
+       1, kKeep},
+      {"long letter run", {"-" + std::string(100 * 1000, 'n') + "k", in, out}, kReport, 0, kCp866},
+      {"empty output path", {"-k", in, ""}, "Error creating output file \nNo such file or directory\n",
+       1, kKeep},
+      // A lone '-' is an option argument without letters.
+      {"lone dash", {"-", "-k", "-", in, out}, kReport, 0, kCp866},
+      // Upper-half bytes among the letters mean nothing; -q takes one as its special character.
+      {"high bytes as letters", {"-\x80\xFFk\xEA", in, out}, kReport, 0, kCp866},
+      {"missing path in koi8", {"-k", dir + "/\xF0\xD2\xC9.txt", out},
+       "Can not open input file " + dir + "/\xF0\xD2\xC9.txt\nNo such file or directory\n", 1,
+       kKeep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeAt(out, kKeep);
+    const e2e::Result r = e2e::run(c.args);
+    EXPECT_EQ(r.err, onConsole(c.err));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(e2e::readFile(out), c.written);
+  }
+
+  // Paths in upper-half bytes are used as given.
+  const std::string koi8In = writeAt(dir + "/\xF0\xC9\xD3\xD8\xCD\xCF.txt", kKoi8);
+  const std::string koi8Out = dir + "/\xEF\xD4\xD7\xC5\xD4.txt";
+  e2e::Result r = e2e::run({"-k", koi8In, koi8Out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(koi8Out), kCp866);
+
+  // The special character 0xFF: "\xFF" "C1" decodes to 0xC1, koi8 for "а"; an 0xFF that starts
+  // no escape stays, and is koi8 for "Ъ".
+  r = e2e::run({"-kq\xFF"}, "\xFF" "C1\xFF" "4");
+  EXPECT_EQ(r.out, onConsole("\xA0\x9A" "4"));
+  EXPECT_EQ(r.status, 0);
+
+  // Thousands of arguments: every option before the paths counts, nothing after them does.
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(i % 2 == 0 ? "-W" : "-K");
+  many.push_back("-kD");
+  many.push_back(in);
+  many.push_back(out);
+  for (int i = 0; i < 5000; ++i) many.push_back(i % 2 == 0 ? "-W" : "");
+  r = e2e::run(many);
+  EXPECT_EQ(r.err, onConsole(kReport));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(out), kCp866);
+}
+
+}  // namespace

@@ -140,8 +140,9 @@ TranslationMap loadTransfile(const char* name, const char* programArg, const Pat
   errno = 0;
   std::FILE* file = std::fopen(where.path.c_str(), "rb");
   if (file == nullptr) {
+    const int error = errno;
     std::fprintf(stderr, "Transfile %s not opened\n", name);
-    writeErrorLine();
+    writeErrorLine(error);
     endProcess(1);
   }
   const std::string head = readTransfileHead(file);

@@ -83,38 +83,60 @@ struct SpoolModel {
   std::int64_t counts[128] = {};
 };
 
-// The first pass as the rules state it, one byte at a time, with a reader that takes back any
-// number of bytes.
-inline SpoolModel modelSpoolPass(const std::string& input, bool normaliseLineEnds, bool qpDecode,
-                                 unsigned char qpChar) {
-  std::size_t next = 0;
-  std::vector<int> givenBack;
-  auto read = [&]() -> int {
-    if (!givenBack.empty()) {
-      const int c = givenBack.back();
-      givenBack.pop_back();
+// Keeps libFuzzer's coverage and comparison tracing out of the checking code, which would
+// otherwise slow every run and steer the search by the model's branches instead of the
+// program's.
+#if defined(__clang__)
+#define FUZZ_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_NOT_TRACED
+#endif
+
+// Hands out the input's bytes and takes back any number of them, last in first out.
+class ModelReader {
+ public:
+  explicit ModelReader(const std::string& input) : input_(input) {}
+  FUZZ_NOT_TRACED int read() {
+    if (!givenBack_.empty()) {
+      const int c = givenBack_.back();
+      givenBack_.pop_back();
       return c;
     }
-    return next < input.size() ? static_cast<unsigned char>(input[next++]) : -1;
-  };
-  auto giveBack = [&](int c) {
-    if (c >= 0) givenBack.push_back(c);
-  };
-  auto isHex = [](int c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-  };
-  auto hexValue = [](int c) {
-    if (c <= '9') return c - '0';
-    if (c >= 'a') c -= 0x20;
-    return c - 'A' + 10;
-  };
-  auto isLineEnd = [](int c) { return c == '\r' || c == '\n'; };
+    return next_ < input_.size() ? static_cast<unsigned char>(input_[next_++]) : -1;
+  }
+  FUZZ_NOT_TRACED void giveBack(int c) {
+    if (c >= 0) givenBack_.push_back(c);
+  }
 
+ private:
+  const std::string& input_;
+  std::size_t next_ = 0;
+  std::vector<int> givenBack_;
+};
+
+FUZZ_NOT_TRACED inline bool isHexDigit(int c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+FUZZ_NOT_TRACED inline int hexDigitValue(int c) {
+  if (c <= '9') return c - '0';
+  if (c >= 'a') c -= 0x20;
+  return c - 'A' + 10;
+}
+
+FUZZ_NOT_TRACED inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+
+// The first pass as the rules state it, one byte at a time.
+FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input,
+                                                 bool normaliseLineEnds, bool qpDecode,
+                                                 unsigned char qpChar) {
+  ModelReader in(input);
   SpoolModel model;
+  model.spooled.reserve(input.size());
   bool escapeSeen = false;
   int previous = 0;
   for (;;) {
-    int c = read();
+    int c = in.read();
     if (normaliseLineEnds) {
       if (c == '\r') {
         previous = '\r';
@@ -124,23 +146,23 @@ inline SpoolModel modelSpoolPass(const std::string& input, bool normaliseLineEnd
     }
     if (c < 0) break;
     if (qpDecode && c == qpChar) {
-      const int f = read();
-      if (isHex(f)) {
-        const int g = read();
-        if (isHex(g)) {
-          c = hexValue(f) * 16 + hexValue(g);
+      const int f = in.read();
+      if (isHexDigit(f)) {
+        const int g = in.read();
+        if (isHexDigit(g)) {
+          c = hexDigitValue(f) * 16 + hexDigitValue(g);
           escapeSeen = true;
         } else {
-          giveBack(g);
-          giveBack(f);
+          in.giveBack(g);
+          in.giveBack(f);
         }
       } else if (escapeSeen && isLineEnd(f)) {
-        const int h = read();
-        if (!isLineEnd(h)) giveBack(h);
+        const int h = in.read();
+        if (!isLineEnd(h)) in.giveBack(h);
         previous = c;
         continue;
       } else {
-        giveBack(f);
+        in.giveBack(f);
       }
     }
     model.spooled += static_cast<char>(c);

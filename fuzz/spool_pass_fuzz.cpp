@@ -5,7 +5,8 @@
 //
 // Input: a flags byte, the special character, a placement byte, then the text.
 //   flags bit 0: line ends are kept (clipboard mode); bit 1: decode quoted-printable;
-//   bit 2: read the text in place; bit 3: start the text just before a refill.
+//   bit 2: read the text in place; bits 3 and 4 both: start the text just before a refill
+//   (64 KiB of plain bytes in front of it make such runs slow, so they are kept the fewer).
 
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool inPlace = (flags & 4) != 0;
   // A run of plain bytes before the text, so that its first bytes straddle a refill.
   const std::size_t padding =
-      (flags & 8) != 0 ? glifon::kChannelBufferSize - data[2] % 8 : data[2] % 4;
+      (flags & 0x18) == 0x18 ? glifon::kChannelBufferSize - data[2] % 8 : data[2] % 4;
   std::string input(padding, 'a');
   input.append(reinterpret_cast<const char*>(data + 3), size - 3);
   const fuzz::SpoolModel model =

@@ -399,4 +399,43 @@ TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
   EXPECT_EQ(e2e::readFile(out), kCp866);
 }
 
+TEST(ArgumentFaults, LongAndManyTransfileSearchPaths) {
+  const std::string tables = makeDir("tables");
+  writeAt(tables + "/table", "abc\nxyz\n");
+  const std::string in = e2e::writeFile("in.txt", "cab\n");
+  const std::string out = e2e::scratchDir() + "/out.txt";
+
+  std::string thousands;
+  for (int i = 0; i < 5000; ++i) thousands += "missing-" + std::to_string(i) + ";";
+  const std::string tenK(10 * 1024, 'x');
+  const std::string lists[] = {
+      thousands + tables,
+      tenK + ";" + tenK + "/;;" + tenK + ":;" + tables,
+      std::string(3000, ';') + tables + ";" + tenK,
+  };
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list.substr(0, 40));
+    e2e::Invocation inv;
+    inv.args = {"-t", "table", in, out};
+    inv.env["GLIFONPATH"] = list;
+    const e2e::Result r = e2e::run(inv);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(e2e::readFile(out), "zxy\n");
+  }
+
+  // A transfile name of 100 KB is looked for everywhere, found nowhere, and reported.
+  const std::string longName(100 * 1000, 't');
+  writeAt(out, kKeep);
+  e2e::Invocation inv;
+  inv.args = {"-t", longName, in, out};
+  inv.env["GLIFONPATH"] = thousands + tenK;
+  const e2e::Result r = e2e::run(inv);
+  const std::string tail = onConsole("Transfile " + longName + " not opened\nFile name too long\n");
+  EXPECT_TRUE(r.err.size() >= tail.size() &&
+              r.err.compare(r.err.size() - tail.size(), tail.size(), tail) == 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::readFile(out), kKeep);
+}
+
 }  // namespace

@@ -1,0 +1,199 @@
+// The command line, the conversion run and its failures, as a user meets them.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::onConsole;
+
+const char kVersion[] = "Glifon 1.0 test 8\n";
+
+const char kUsage[] =
+    "Glifon 1.0 test 8\n"
+    "\n"
+    "Usage: glifon [-kKwWdDiImMq[C]nac] [-t tfile] \n"
+    "                [--ver] [--url] [input [output]]\n"
+    "    where k - input  koi8r, w - input  win1251, m - input  mac\n"
+    "          i - input  iso,   d - input  cp866\n"
+    "          default option is determine input encoding\n"
+    "          K - output koi8r, W - output win1251, M - output mac\n"
+    "          I - output iso,   D - output cp866 (default)\n"
+    "          n - don't try iso & mac while autodetecting\n"
+    "          q - decode quoted-printable text\n"
+    "              (C - special char, '=' by default)\n"
+    "          a - output all decodes with highest rating\n"
+    "          c - use clipboard as in/out (OS/2 & NT only)\n"
+    "          t - translate using file with table (other\n"
+    "              options except -q are ignored)\n"
+    "              tfile must have 2 equal length string\n"
+    "              first - symbols \"from\", second - \"to\" symbols\n"
+    "    if input [output] files not defined, stdin & stdout are used\n";
+
+// "Привет, мир" in koi8 and in cp866, cp1251, mac.
+const std::string kKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2\n";
+const std::string kCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0\n";
+const std::string kCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\n";
+
+struct Case {
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void expectRun(const Case& c) {
+  std::string label;
+  for (const std::string& a : c.args) label += "[" + a + "] ";
+  SCOPED_TRACE(label);
+  const e2e::Result r = e2e::run(c.args, c.input);
+  EXPECT_EQ(r.out, onConsole(c.out));
+  EXPECT_EQ(r.err, onConsole(c.err));
+  EXPECT_EQ(r.status, c.status);
+}
+
+TEST(CommandLineTexts, UsageVersionLocationsAndMissingTransfile) {
+  const std::string locations = std::string(kVersion) +
+                                "    For latest version check\n"
+                                "        https://glifon.example.org/download/\n"
+                                "        ftp://ftp.glifon.example.org/pub/glifon/\n";
+  const Case cases[] = {
+      {{"-?"}, "", "", kUsage, 1},
+      {{"-k?"}, "", "", kUsage, 1},
+      {{"-a", "-?", "-k"}, "", "", kUsage, 1},
+      {{"--ver"}, "", "", kVersion, 1},
+      {{"--url"}, "", "", locations, 1},
+      {{"-k", "--url", "--ver"}, "", "", locations, 1},
+      {{"-t"}, "", "", "Transfile not defined\n", 1},
+      {{"-k", "-t"}, "", "", "Transfile not defined\n", 1},
+  };
+  for (const Case& c : cases) expectRun(c);
+}
+
+TEST(Conversion, NamedInputPageThroughStandardStreams) {
+  const Case cases[] = {
+      {{"-k"}, kKoi8, kCp866, "input koi8->cp866, output cp866\n", 0},
+      {{"-k", "-W"}, kKoi8, kCp1251, "input koi8->cp866, output cp1251\n", 0},
+      {{"-kW"}, kKoi8, kCp1251, "input koi8->cp866, output cp1251\n", 0},
+      {{"-w", "-K"}, kCp1251, kKoi8, "input cp1251->cp866, output koi8\n", 0},
+      {{"-d"}, kCp866, kCp866, "input cp866->cp866, output cp866\n", 0},
+      {{"-mK"}, "\x80\x81\xED", "\xE1\xE2\xCE", "input mac->cp866, output koi8\n", 0},
+      {{"-i", "-I"}, "\xB0\xD0", "\xB0\xD0", "input iso8859-5->cp866, output iso8859-5\n", 0},
+      // -n does not stop a named page that detection would leave out.
+      {{"-ni"}, "\xB0\xD0", "\x80\xA0", "input iso8859-5->cp866, output cp866\n", 0},
+      // Bytes below 0x80 pass unchanged, NUL and 0x1A included; a named page reports
+      // whatever the text holds.
+      {{"-k"}, std::string("a\0b\x1a" "c", 5), std::string("a\0b\x1a" "c", 5),
+       "input koi8->cp866, output cp866\n", 0},
+      {{"-k"}, "", "", "input koi8->cp866, output cp866\n", 0},
+  };
+  for (const Case& c : cases) expectRun(c);
+}
+
+TEST(Conversion, LineEndsOfANamedInput) {
+  const struct {
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {"A\r\nB\rC\r", "A\nB\nC\n"},
+      {"\r\r\n", "\n"},
+      {"\r\rX", "\nX"},
+      {"\xF0\r\n\r\n", "\x8F\n\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string in = e2e::writeFile("in.txt", c.input);
+    const std::string out = e2e::scratchDir() + "/out.txt";
+    const e2e::Result r = e2e::run({"-k", in, out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(e2e::readFile(out), c.out);
+  }
+}
+
+TEST(Conversion, NamedFilesAndTheirOrder) {
+  const std::string in = e2e::writeFile("letter.txt", kKoi8);
+  const std::string out = e2e::scratchDir() + "/out.txt";
+  // Arguments after the second path are not read: -W would change the output page.
+  e2e::Result r = e2e::run({"-k", in, out, "-W"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, onConsole("input koi8->cp866, output cp866\n"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(e2e::readFile(out), kCp866);
+
+  // A third path is ignored and never created.
+  r = e2e::run({"-k", in, out, "third.txt"});
+  EXPECT_EQ(r.status, 0);
+  struct stat info;
+  EXPECT_NE(stat((e2e::scratchDir() + "/third.txt").c_str(), &info), 0);
+
+  // The same file as input and output ends up holding the converted text.
+  r = e2e::run({"-k", in, in});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(in), kCp866);
+
+  // An empty input still creates an empty output file.
+  const std::string empty = e2e::writeFile("empty.txt", "");
+  const std::string emptyOut = e2e::scratchDir() + "/empty-out.txt";
+  r = e2e::run({"-k", empty, emptyOut});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(stat(emptyOut.c_str(), &info) == 0 && info.st_size == 0);
+}
+
+TEST(Failures, MessagesAndStatus) {
+  const std::string dir = e2e::scratchDir();
+  const std::string in = e2e::writeFile("in.txt", kKoi8);
+  const Case cases[] = {
+      {{"-k", "missing.txt"}, "", "",
+       "Can not open input file missing.txt\nNo such file or directory\n", 1},
+      {{"-k", ""}, "", "", "Can not open input file \nNo such file or directory\n", 1},
+      // A directory opens but cannot be read: not an empty text.
+      {{"-k", dir}, "", "", "Can not read input file " + dir + "\nIs a directory\n", 1},
+      // The output is opened after the input has been read, and before any report line.
+      {{"-k", in, "no/such/dir/out.txt"}, "", "",
+       "Error creating output file no/such/dir/out.txt\nNo such file or directory\n", 1},
+      {{"-k", in, "/dev/full"}, "", "",
+       "input koi8->cp866, output cp866\nError writing output file /dev/full\n"
+       "No space left on device\n",
+       1},
+  };
+  for (const Case& c : cases) expectRun(c);
+}
+
+TEST(Failures, SpoolThatCannotBeCreatedLeavesTheOutputAlone) {
+  const std::string in = e2e::writeFile("in.txt", kKoi8);
+  const std::string out = e2e::writeFile("out.txt", "keep me\n");
+  e2e::Invocation inv;
+  inv.args = {"-k", in, out};
+  inv.env["TMPDIR"] = e2e::scratchDir() + "/no-such-dir";
+  const e2e::Result r = e2e::run(inv);
+  EXPECT_EQ(r.err, onConsole("Error creating tmpfile: No such file or directory\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(e2e::readFile(out), "keep me\n");
+}
+
+TEST(Failures, WriteErrorOnStandardOutput) {
+  e2e::Invocation inv;
+  inv.args = {"-k", e2e::writeFile("in.txt", kKoi8)};
+  // Standard output on a full device: the harness cannot redirect it, so a shell does.
+  const std::string command = "'" + e2e::programPath() + "' -k '" + inv.args[1] +
+                              "' >/dev/full 2>'" + e2e::scratchDir() + "/err'";
+  if (!e2e::consoleTextMode()) {
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
+              "input koi8->cp866, output cp866\nError writing standard output\n"
+              "No space left on device\n");
+  }
+}
+
+}  // namespace

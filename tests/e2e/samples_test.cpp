@@ -184,7 +184,7 @@ TEST(Samples, TableDetailsUsersMeet) {
       // keeps Ё at B0 and ё at B1.
       {{"-w"}, "\xB8\xA8", "\xF8\xD8", "input cp1251->cp866, output cp866\n"},
       {{"-w"}, "\xB0\xB1", "\xF0\xF1", "input cp1251->cp866, output cp866\n"},
-      {{"-W"}, "\xF0\xF1", "\xB0\xB1", "input cp866->cp866, output cp1251\n"},
+      {{"-dW"}, "\xF0\xF1", "\xB0\xB1", "input cp866->cp866, output cp1251\n"},
       // ISO-8859-5's Ё (A1) reads as a box-drawing character; this table keeps Ё at F0.
       {{"-i"}, "\xA1\xF0\xF1", "\xD1\xF0\xF1", "input iso8859-5->cp866, output cp866\n"},
       // Mac Cyrillic's а (E0) reads as р: the mac table keeps most small letters where

@@ -1,7 +1,7 @@
 // The argument scan over arbitrary argument vectors, checked against a plain model of its
 // rules. The input is the arguments after the program name, each ended by a zero byte.
-// Transfile names are looked up for real, from a scratch directory that holds one good
-// transfile ("tf") and one malformed one ("bad").
+// Transfile names are looked up for real; GLIFONPATH names a scratch directory that holds one
+// good transfile ("tf") and one malformed one ("bad").
 
 #include <cstdint>
 #include <cstring>
@@ -46,7 +46,10 @@ Outcome modelScan(int argc, char** argv) {
       break;
     }
     if (isOptionChar(arg[1])) {
-      if (std::strcmp(arg + 2, "ver") == 0 || std::strcmp(arg + 2, "url") == 0) return end(1);
+      const char* word = arg + 2;
+      if (std::strcmp(word, "ver") == 0 || std::strcmp(word, "url") == 0) return end(1);
+      // The texts users of Unix tools ask for, as a success.
+      if (std::strcmp(word, "help") == 0 || std::strcmp(word, "version") == 0) return end(0);
       continue;
     }
     for (std::size_t k = 1; arg[k] != '\0'; ++k) {
@@ -94,10 +97,10 @@ Outcome modelScan(int argc, char** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   fuzz::quietStandardStreams();
-  fuzz::scratchDir();
-  fuzz::writeFile("tf", "abc\nxyz\n");
-  fuzz::writeFile("bad", "abc\nxy\n");
-  unsetenv("GLIFONPATH");
+  const std::string& dir = fuzz::scratchDir();
+  fuzz::writeFile(dir + "/tf", "abc\nxyz\n");
+  fuzz::writeFile(dir + "/bad", "abc\nxy\n");
+  setenv("GLIFONPATH", dir.c_str(), 1);
   return 0;
 }
 
@@ -132,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(real.ended == model.ended);
   if (real.ended) {
-    FUZZ_CHECK(real.status == 1 && model.status == 1);
+    FUZZ_CHECK(real.status == model.status);
     return 0;
   }
   const glifon::Options& r = real.options;

@@ -37,7 +37,8 @@ inline int reportFd() {
 // Every target's LLVMFuzzerInitialize calls this first.
 inline void prepare() { reportFd(); }
 
-// A fresh directory under TMPDIR (or /tmp), made the current directory; removed at exit.
+// A fresh directory under TMPDIR (or /tmp), removed at exit. The current directory stays
+// where it was, so that paths given to libFuzzer keep their meaning.
 inline const std::string& scratchDir() {
   static const std::string dir = [] {
     const char* base = std::getenv("TMPDIR");
@@ -45,7 +46,7 @@ inline const std::string& scratchDir() {
                           "/glifon-fuzz-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr || chdir(name.data()) != 0) std::abort();
+    if (mkdtemp(name.data()) == nullptr) std::abort();
     static std::string made = name.data();
     std::atexit([] { std::system(("rm -rf '" + made + "'").c_str()); });
     return made;

@@ -1,7 +1,7 @@
 // A whole run in process: arbitrary option strings over an arbitrary input file, with the
 // output in a file of its own or in the input file itself. Whatever the options, the run
-// ends with status 0 and an output of the right length, or with status 1 and both files as
-// they were.
+// ends with status 0 and an output of the right length, or, when the argument scan ends it
+// (a failure, or a text such as the usage), with both files as they were.
 //
 // Input: a flags byte (bit 0: the output is the input file), option strings separated by
 // LF up to the first zero byte (each made to start with '-', so that no path but the two
@@ -36,9 +36,10 @@ int runWith(std::vector<std::string> args) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   fuzz::quietStandardStreams();
-  fuzz::scratchDir();
-  fuzz::writeFile("-tf", "abc\nxyz\n");
-  unsetenv("GLIFONPATH");
+  // A transfile the options can name: "-t" followed by "-tf".
+  const std::string& dir = fuzz::scratchDir();
+  fuzz::writeFile(dir + "/-tf", "abc\nxyz\n");
+  setenv("GLIFONPATH", dir.c_str(), 1);
   return 0;
 }
 
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What the scan makes of the same arguments tells what to expect of the output.
   bool scanEnds = false;
+  int scanStatus = 0;
   glifon::Options options;
   {
     std::vector<std::string> copy = args;
@@ -80,17 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
     try {
       options = glifon::parseCommandLine(static_cast<int>(copy.size()), argv.data());
-    } catch (const glifon::ProcessExit&) {
+    } catch (const glifon::ProcessExit& exit) {
       scanEnds = true;
+      scanStatus = exit.status;
     }
   }
 
   const int status = runWith(args);
   FUZZ_CHECK(status == 0 || status == 1);
-  FUZZ_CHECK((status == 1) == scanEnds);
+  // Here only the scan can end a run early: the files are there and the disk takes them.
+  FUZZ_CHECK(scanEnds ? status == scanStatus : status == 0);
   const std::string written = fuzz::readFile(out);
-  if (status == 1) {
-    // Only the scan can fail here, and it ends the run before any file is opened.
+  if (scanEnds) {
+    // The scan ends the run before any file is opened.
     FUZZ_CHECK(fuzz::readFile(in) == text);
     if (!sameFile) FUZZ_CHECK(written == kUntouched);
     return 0;

@@ -88,6 +88,7 @@ TEST(DiskFaults, OutputOnAFullDevice) {
   const std::string small = e2e::writeFile("small.txt", kKoi8);
   // Larger than the output buffer: the write fails part-way, not only at the close.
   const std::string large = e2e::writeFile("large.txt", repeated(kKoi8, 20000));
+  const std::string table = e2e::writeFile("table", "abc\nxyz\n");
   const std::string failure = "Error writing output file /dev/full\nNo space left on device\n";
   const struct {
     std::vector<std::string> args;
@@ -98,6 +99,8 @@ TEST(DiskFaults, OutputOnAFullDevice) {
       // With -a the report lines go into the output, so only the failure reaches stderr.
       {{"-ka", small, "/dev/full"}, failure},
       {{"-k", "-a", large, "/dev/full"}, failure},
+      // A translation writes no report line.
+      {{"-t", table, large, "/dev/full"}, failure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -33,12 +33,13 @@ bool InputChannel::fill() {
   const std::size_t got = std::fread(buffer, 1, kChannelBufferSize, stream_);
   if (got < kChannelBufferSize && std::ferror(stream_)) {
     // A text cut short must not be written out as if it were whole.
+    const int error = errno;
     if (name_ != nullptr) {
       std::fprintf(stderr, "Can not read input file %s\n", name_);
     } else {
       std::fputs("Can not read standard input\n", stderr);
     }
-    writeErrorLine();
+    writeErrorLine(error);
     endProcess(1);
   }
   // A short read that is no error is the end of the input: no further read is made, so a
@@ -68,12 +69,13 @@ void OutputChannel::openText(unsigned char* text, std::size_t capacity) {
 }
 
 void OutputChannel::failWrite() {
+  const int error = errno;
   if (name_ != nullptr) {
     std::fprintf(stderr, "Error writing output file %s\n", name_);
   } else {
     std::fputs("Error writing standard output\n", stderr);
   }
-  writeErrorLine();
+  writeErrorLine(error);
   endProcess(1);
 }
 

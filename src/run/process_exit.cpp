@@ -6,7 +6,7 @@
 
 namespace glifon {
 
-void writeErrorLine() { std::fprintf(stderr, "%s\n", std::strerror(errno)); }
+void writeErrorLine(int error) { std::fprintf(stderr, "%s\n", std::strerror(error)); }
 
 void writePrefixedError(const char* prefix) {
   std::fprintf(stderr, "%s: %s\n", prefix, std::strerror(errno));

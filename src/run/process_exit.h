@@ -12,9 +12,10 @@ struct ProcessExit {
 
 [[noreturn]] inline void endProcess(int status) { throw ProcessExit{status}; }
 
-// Writes the system's text for the current errno and a line end to standard error: what
-// perror prints for an empty prefix.
-void writeErrorLine();
+// Writes the system's text for an error number and a line end to standard error: what
+// perror prints for an empty prefix. Callers take errno before writing their own message,
+// since writing may change it.
+void writeErrorLine(int error);
 
 // perror with a prefix: "prefix: error text\n" on standard error.
 void writePrefixedError(const char* prefix);

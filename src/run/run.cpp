@@ -44,8 +44,9 @@ void openInput(RunState& run) {
   errno = 0;
   std::FILE* file = std::fopen(run.options.inputPath, "rb");
   if (file == nullptr) {
+    const int error = errno;
     std::fprintf(stderr, "Can not open input file %s\n", run.options.inputPath);
-    writeErrorLine();
+    writeErrorLine(error);
     endProcess(1);
   }
   run.input.openStream(file, run.options.inputPath);
@@ -68,8 +69,9 @@ void openOutput(RunState& run) {
   errno = 0;
   std::FILE* file = std::fopen(run.options.outputPath, "wb");
   if (file == nullptr) {
+    const int error = errno;
     std::fprintf(stderr, "Error creating output file %s\n", run.options.outputPath);
-    writeErrorLine();
+    writeErrorLine(error);
     endProcess(1);
   }
   run.output.openStream(file, run.options.outputPath);

@@ -28,9 +28,8 @@ HANDLE clipHandle = nullptr;
 // The clipboard's owner: a window that is never shown and only exists to own it. Null if it
 // cannot be made; the clipboard is then opened without an owner, as far as that goes.
 HWND ownerWindow() {
-  static const HWND window =
-      CreateWindowExA(0, "STATIC", "glifon", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                      GetModuleHandleA(nullptr), nullptr);
+  static const HWND window = CreateWindowExA(0, "STATIC", "glifon", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                             nullptr, GetModuleHandleA(nullptr), nullptr);
   return window;
 }
 
@@ -60,7 +59,8 @@ void handBackClipboardText(ClipboardState& state) {
     CloseClipboard();
     return;
   }
-  const std::size_t length = strnlen(reinterpret_cast<const char*>(state.clipText), state.clipSize - 1);
+  const std::size_t length =
+      strnlen(reinterpret_cast<const char*>(state.clipText), state.clipSize - 1);
   std::memcpy(copy, state.clipText, length);
   static_cast<unsigned char*>(copy)[length] = 0;
   GlobalUnlock(clipHandle);

@@ -37,9 +37,9 @@ std::FILE* createSpoolFile() {
   for (unsigned attempt = 0;; ++attempt) {
     const std::string name =
         dir + "glifon" + std::to_string(process) + "-" + std::to_string(attempt) + ".tmp";
-    const int fd = _open(name.c_str(),
-                         _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
+    const int fd =
+        _open(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
+              _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST && attempt < 1000) continue;
       return nullptr;

@@ -129,7 +129,9 @@ TEST(CommandLine, TextsThatEndTheProcess) {
       {"-?"}, {"-k?"}, {"--ver"}, {"--url"}, {"-t"}, {"-a", "-t"}, {"in", "--ver"},
   };
   if (slashStartsOptions()) {
-    for (const char* arg : {"/?", "-/ver", "/-ver", "//ver", "//url", "/k?"}) cases.push_back({arg});
+    for (const char* arg : {"/?", "-/ver", "/-ver", "//ver", "//url", "/k?"}) {
+      cases.push_back({arg});
+    }
   }
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());

@@ -1,9 +1,8 @@
 // The clipboard as source and destination of the text, on the builds that have it (nt
 // under wine, os2 over its emulated clipboard), and the letter 'c' on those that do not.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -68,8 +67,11 @@ TEST_F(Clipboard, TextIsConvertedWhereItIs) {
       {{"-c", "-k"}, kKoi8, kCp866, kKoi8Report, 0},
       {{"-ckW"}, kKoi8, kCp1251, "input koi8->cp866, output cp1251\n", 0},
       // Line ends stay as they were, the lone CR included: only upper-half bytes change.
-      {{"-c", "-k"}, "A\r\n" + kKoi8 + "\r\nB\rC\r", "A\r\n" + kCp866 + "\r\nB\rC\r",
-       kKoi8Report, 0},
+      {{"-c", "-k"},
+       "A\r\n" + kKoi8 + "\r\nB\rC\r",
+       "A\r\n" + kCp866 + "\r\nB\rC\r",
+       kKoi8Report,
+       0},
       {{"-c", "-k"}, "\n\n", "\n\n", kKoi8Report, 0},
       // An empty text stays empty.
       {{"-c", "-k"}, "", "", kKoi8Report, 0},
@@ -102,8 +104,11 @@ TEST_F(Clipboard, QuotedPrintableTextComesBackShorter) {
   const ClipboardCase cases[] = {
       // The clipboard holds exactly the decoded text, nothing of the longer text after it.
       {{"-c", "-kq"}, "=F0=D2x", "\x8F\xE0x", kKoi8Report, 0},
-      {{"-c", "-kq"}, "ab=F0=D2=C9=D7=C5=D4 cd", "ab" + kCp866.substr(0, 6) + " cd",
-       kKoi8Report, 0},
+      {{"-c", "-kq"},
+       "ab=F0=D2=C9=D7=C5=D4 cd",
+       "ab" + kCp866.substr(0, 6) + " cd",
+       kKoi8Report,
+       0},
       // A text that ends in the special character, or in it and one digit, ends normally.
       {{"-c", "-kq"}, "ab=", "ab=", kKoi8Report, 0},
       {{"-c", "-kq"}, "ab=F", "ab=F", kKoi8Report, 0},
@@ -165,7 +170,8 @@ TEST_F(Clipboard, UnicodeReadersGetTheConvertedText) {
   // A Unicode program's text: the plain text the program reads is made from it in the
   // system's code page. Latin and Cyrillic letters, so that it has upper-half bytes in
   // whichever code page that is.
-  const std::string unicode = utf16le(u"Gr\u00FC\u00DFe caf\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442");
+  const std::string unicode =
+      utf16le(u"Gr\u00FC\u00DFe caf\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442");
   e2e::clipboard::setUnicodeText(unicode);
   const std::optional<std::string> before = e2e::clipboard::text();
   ASSERT_TRUE(before.has_value());

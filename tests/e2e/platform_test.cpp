@@ -49,10 +49,12 @@ TEST(Platform, WhichCharactersStartAnOption) {
     EXPECT_EQ(usage.err.rfind(onConsole(std::string(kVersion) + "\n"), 0), 0u);
   } else {
     // On POSIX an argument that starts with '/' is a path.
-    cases.push_back({{"-k", "/no/such/file"}, "", "",
-                     std::string("Can not open input file /no/such/file\n") +
-                         std::strerror(ENOENT) + "\n",
-                     1});
+    cases.push_back(
+        {{"-k", "/no/such/file"},
+         "",
+         "",
+         std::string("Can not open input file /no/such/file\n") + std::strerror(ENOENT) + "\n",
+         1});
     cases.push_back({{"-/ver", "-k"}, "\xF0", "\x8F", kKoi8Report, 0});
   }
   for (const Case& c : cases) expectRun(c);
@@ -63,7 +65,9 @@ TEST(Platform, StandardStreamsAndNamedFiles) {
   // Through the standard streams. In text mode a CR before LF is dropped and 0x1A ends the
   // input; every LF goes out as CR LF (onConsole).
   const e2e::Result piped = e2e::run({"-k"}, text);
-  EXPECT_EQ(piped.out, onConsole(e2e::consoleTextMode() ? "A\nB" : "A\nB\x1A" "C\x8F\n"));
+  EXPECT_EQ(piped.out, onConsole(e2e::consoleTextMode() ? "A\nB"
+                                                        : "A\nB\x1A"
+                                                          "C\x8F\n"));
   EXPECT_EQ(piped.err, onConsole(kKoi8Report));
   EXPECT_EQ(piped.status, 0);
 
@@ -73,7 +77,9 @@ TEST(Platform, StandardStreamsAndNamedFiles) {
   const e2e::Result named = e2e::run({"-k", e2e::arg(in), e2e::arg(out)});
   EXPECT_EQ(named.out, "");
   EXPECT_EQ(named.status, 0);
-  EXPECT_EQ(e2e::readFile(out), "A\nB\x1A" "C\x8F\n");
+  EXPECT_EQ(e2e::readFile(out),
+            "A\nB\x1A"
+            "C\x8F\n");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 namespace {
 
 HWND makeWindow() {
-  return CreateWindowExA(0, "STATIC", "wine_clipboard_tool", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(0, "STATIC", "wine_clipboard_tool", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
 }
 
 bool openClipboard(HWND owner) {

@@ -60,6 +60,12 @@ std::string currentTestName() {
 
 std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
 
+std::string shellCommand() {
+  std::string command;
+  for (const std::string& word : splitWords(envOr("GLIFON_LAUNCHER", ""))) command += word + " ";
+  return command + "'" + programPath() + "'";
+}
+
 std::string targetPlatform() { return envOr("GLIFON_TARGET_PLATFORM", GLIFON_DEFAULT_PLATFORM); }
 
 bool slashStartsOptions() { return targetPlatform() != "posix"; }

@@ -28,6 +28,10 @@ struct Invocation {
 // The program under test (GLIFON_PROGRAM, else the one this tree built).
 std::string programPath();
 
+// The program under test as the start of a shell command line: the launcher's words, if any,
+// then the program's path in single quotes. For cases that need a shell's redirections.
+std::string shellCommand();
+
 // The platform the program under test is built for: "posix", "nt", "os2" or "dos"
 // (GLIFON_TARGET_PLATFORM, else the platform this tree was configured for).
 std::string targetPlatform();

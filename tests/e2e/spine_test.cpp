@@ -194,10 +194,8 @@ TEST(Failures, SpoolThatCannotBeCreatedLeavesTheOutputAlone) {
 TEST(Failures, WriteErrorOnStandardOutput) {
   e2e::writeFile("in.txt", kKoi8);
   // Standard output on a full device: the harness cannot redirect it, so a shell does.
-  const char* launcher = std::getenv("GLIFON_LAUNCHER");
-  const std::string command = "cd '" + e2e::scratchDir() + "' && " +
-                              (launcher != nullptr ? std::string(launcher) + " " : "") + "'" +
-                              e2e::programPath() + "' -k in.txt >/dev/full 2>err";
+  const std::string command =
+      "cd '" + e2e::scratchDir() + "' && " + e2e::shellCommand() + " -k in.txt >/dev/full 2>err";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),

@@ -4,6 +4,7 @@
 # no clipboard channel: 'c' is a letter without a meaning.
 add_library(glifon_platform OBJECT
   src/platform/platform_dos.cpp
+  src/platform/same_file_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
   src/clipboard/clipboard_none.cpp)

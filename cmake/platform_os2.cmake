@@ -6,6 +6,7 @@
 # the file that GLIFON_OS2_CLIPBOARD names.
 add_library(glifon_platform OBJECT
   src/platform/platform_os2.cpp
+  src/platform/same_file_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
   src/clipboard/clipboard_os2.cpp

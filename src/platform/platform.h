@@ -29,7 +29,8 @@ bool pathExists(const std::string& path);
 std::string currentDirectory();
 
 // Which file an open stream or a path stands for, to tell whether the output names the file
-// the input was read from, whatever the spelling. Known for regular files only.
+// the input was read from, whatever the spelling. Known for regular files only, and never in
+// a build that cannot tell (same_file_none.cpp): there such an output is written in place.
 struct FileIdentity {
   bool known = false;
   unsigned long long device = 0;

@@ -19,6 +19,7 @@
 
 namespace {
 
+using e2e::arg;
 using e2e::onConsole;
 
 // "Привет, мир" in koi8 and in cp866.
@@ -84,23 +85,27 @@ int shell(const std::string& command) {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+bool onPosix() { return e2e::targetPlatform() == "posix"; }
+bool onNt() { return e2e::targetPlatform() == "nt"; }
+
 TEST(DiskFaults, OutputOnAFullDevice) {
   const std::string small = e2e::writeFile("small.txt", kKoi8);
   // Larger than the output buffer: the write fails part-way, not only at the close.
   const std::string large = e2e::writeFile("large.txt", repeated(kKoi8, 20000));
   const std::string table = e2e::writeFile("table", "abc\nxyz\n");
-  const std::string failure = "Error writing output file /dev/full\nNo space left on device\n";
+  const std::string full = arg("/dev/full");
+  const std::string failure = "Error writing output file " + full + "\nNo space left on device\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"-k", small, "/dev/full"}, kReport + failure},
-      {{"-k", large, "/dev/full"}, kReport + failure},
+      {{"-k", arg(small), full}, kReport + failure},
+      {{"-k", arg(large), full}, kReport + failure},
       // With -a the report lines go into the output, so only the failure reaches stderr.
-      {{"-ka", small, "/dev/full"}, failure},
-      {{"-k", "-a", large, "/dev/full"}, failure},
+      {{"-ka", arg(small), full}, failure},
+      {{"-k", "-a", arg(large), full}, failure},
       // A translation writes no report line.
-      {{"-t", table, large, "/dev/full"}, failure},
+      {{"-t", arg(table), arg(large), full}, failure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -112,27 +117,33 @@ TEST(DiskFaults, OutputOnAFullDevice) {
 }
 
 TEST(DiskFaults, StandardOutputOnAFullDevice) {
-  if (e2e::consoleTextMode()) GTEST_SKIP() << "standard output redirected by a POSIX shell";
-  const std::string in = e2e::writeFile("in.txt", kKoi8);
-  const std::string err = e2e::scratchDir() + "/err";
-  const std::string base = quoted(e2e::programPath()) + " ";
-  EXPECT_EQ(shell(base + "-ka " + quoted(in) + " >/dev/full 2>" + quoted(err)), 1);
-  EXPECT_EQ(e2e::readFile(err), "Error writing standard output\nNo space left on device\n");
+  e2e::writeFile("in.txt", kKoi8);
+  // The harness cannot put standard output on a device, so a shell does.
+  EXPECT_EQ(shell("cd " + quoted(e2e::scratchDir()) + " && " + e2e::shellCommand() +
+                  " -ka in.txt >/dev/full 2>err"),
+            1);
+  EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
+            onConsole("Error writing standard output\nNo space left on device\n"));
 }
 
 TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
   const std::string dir = makeDir("d");
   const std::string in = writeAt(dir + "/in.txt", kKoi8);
   const std::string out = dir + "/out.txt";
+  // Windows opens no directory, and finds no path through a file.
+  const std::string notADirectory = onNt() ? "No such file or directory\n" : "Not a directory\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"-k", dir + "/missing.txt", out},
-       "Can not open input file " + dir + "/missing.txt\nNo such file or directory\n"},
-      {{"-k", dir, out}, "Can not read input file " + dir + "\nIs a directory\n"},
-      {{"-k", "", out}, "Can not open input file \nNo such file or directory\n"},
-      {{"-k", in + "/x", out}, "Can not open input file " + in + "/x\nNot a directory\n"},
+      {{"-k", arg(dir + "/missing.txt"), arg(out)},
+       "Can not open input file " + arg(dir + "/missing.txt") + "\nNo such file or directory\n"},
+      {{"-k", arg(dir), arg(out)},
+       onNt() ? "Can not open input file " + arg(dir) + "\nPermission denied\n"
+              : "Can not read input file " + arg(dir) + "\nIs a directory\n"},
+      {{"-k", "", arg(out)}, "Can not open input file \nNo such file or directory\n"},
+      {{"-k", arg(in + "/x"), arg(out)},
+       "Can not open input file " + arg(in + "/x") + "\n" + notADirectory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -148,10 +159,10 @@ TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
   // An output whose directory does not exist is reported before any text or report line.
   for (const std::string& missing : {dir + "/no/such/out.txt", in + "/out.txt"}) {
     SCOPED_TRACE(missing);
-    const e2e::Result r = e2e::run({"-k", in, missing});
-    const std::string why = missing == in + "/out.txt" ? "Not a directory\n"
-                                                       : "No such file or directory\n";
-    EXPECT_EQ(r.err, onConsole("Error creating output file " + missing + "\n" + why));
+    const e2e::Result r = e2e::run({"-k", arg(in), arg(missing)});
+    const std::string why =
+        missing == in + "/out.txt" ? notADirectory : "No such file or directory\n";
+    EXPECT_EQ(r.err, onConsole("Error creating output file " + arg(missing) + "\n" + why));
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(exists(missing));
   }
@@ -169,7 +180,7 @@ void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
     writeAt(in, kKoi8);
     writeAt(out, kKeep);
     e2e::Invocation inv;
-    inv.args = {"-k", in, target};
+    inv.args = {"-k", arg(in), arg(target)};
     inv.env["TMPDIR"] = tmpdir;
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.err, onConsole("Error creating tmpfile: " + why + "\n"));
@@ -181,7 +192,12 @@ void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
   }
 }
 
+const char kNoTmpdirOnNt[] =
+    "the Windows NT build takes its temporary directory from TMP, which wine sets from its "
+    "registry for every program";
+
 TEST(DiskFaults, SpoolThatCannotBeCreated) {
+  if (onNt()) GTEST_SKIP() << kNoTmpdirOnNt;
   const std::string aFile = writeAt(e2e::scratchDir() + "/plain-file", "x");
   expectSpoolNotCreated(e2e::scratchDir() + "/no-such-dir", "No such file or directory");
   expectSpoolNotCreated(aFile, "Not a directory");
@@ -189,6 +205,7 @@ TEST(DiskFaults, SpoolThatCannotBeCreated) {
 }
 
 TEST(DiskFaults, SpoolInAReadOnlyDirectory) {
+  if (onNt()) GTEST_SKIP() << kNoTmpdirOnNt;
   const std::string locked = makeDir("locked");
   chmod(locked.c_str(), 0555);
   if (canCreateIn(locked)) {
@@ -200,6 +217,7 @@ TEST(DiskFaults, SpoolInAReadOnlyDirectory) {
 }
 
 TEST(DiskFaults, SpoolThatCannotGrow) {
+  if (onNt()) GTEST_SKIP() << "wine writes files of its own for the program, under the same limit";
   const std::string dir = makeDir("d");
   const std::string text = repeated(kKoi8, 100000);  // 1.6 MB, more than the limit below
   const std::string in = dir + "/in.txt";
@@ -211,7 +229,7 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
     writeAt(in, text);
     writeAt(out, kKeep);
     e2e::Invocation inv;
-    inv.args = {"-k", in, target};
+    inv.args = {"-k", arg(in), arg(target)};
     inv.fileSizeLimit = 256 * 1024;
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.err, onConsole(failure));
@@ -233,8 +251,8 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
-// An output that names the input file: the text is written to a new file beside it, which
-// takes the old one's place only once it is complete.
+// An output that names the input file: the POSIX build writes the text to a new file beside
+// it, which takes the old one's place only once it is complete; the others write in place.
 TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
   const std::string dir = makeDir("d");
   const std::string file = dir + "/letter.txt";
@@ -254,7 +272,7 @@ TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
     SCOPED_TRACE(c.in + " -> " + c.out);
     writeAt(file, kKoi8);
     chmod(file.c_str(), 0640);
-    const e2e::Result r = e2e::run({"-k", c.in, c.out});
+    const e2e::Result r = e2e::run({"-k", arg(c.in), arg(c.out)});
     EXPECT_EQ(r.err, onConsole(kReport));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(e2e::readFile(file), kCp866);
@@ -270,6 +288,7 @@ TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
 }
 
 TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
+  if (!onPosix()) GTEST_SKIP() << "only the POSIX build writes the input's file anew";
   const std::string dir = makeDir("d");
   const std::string file = dir + "/letter.txt";
   const std::string link = dir + "/link.txt";
@@ -280,10 +299,10 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
     SCOPED_TRACE(out);
     writeAt(file, text);
     e2e::Invocation inv;
-    inv.args = {"-ka", file, out};
+    inv.args = {"-ka", arg(file), arg(out)};
     inv.fileSizeLimit = text.size() + 16;
     const e2e::Result r = e2e::run(inv);
-    EXPECT_EQ(r.err, onConsole("Error writing output file " + out + "\nFile too large\n"));
+    EXPECT_EQ(r.err, onConsole("Error writing output file " + arg(out) + "\nFile too large\n"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(e2e::readFile(file) == text);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
@@ -292,10 +311,10 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
   // A separate output file gets what could be written, as before.
   const std::string other = dir + "/other.txt";
   e2e::Invocation inv;
-  inv.args = {"-ka", file, other};
+  inv.args = {"-ka", arg(file), arg(other)};
   inv.fileSizeLimit = text.size() + 16;
   const e2e::Result r = e2e::run(inv);
-  EXPECT_EQ(r.err, onConsole("Error writing output file " + other + "\nFile too large\n"));
+  EXPECT_EQ(r.err, onConsole("Error writing output file " + arg(other) + "\nFile too large\n"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -305,7 +324,7 @@ TEST(SameFileOutput, AFileWithTwoNamesIsWrittenInPlace) {
   const std::string file = writeAt(dir + "/letter.txt", kKoi8);
   const std::string second = dir + "/second.txt";
   ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
-  const e2e::Result r = e2e::run({"-k", file, file});
+  const e2e::Result r = e2e::run({"-k", arg(file), arg(file)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(file), kCp866);
   EXPECT_EQ(e2e::readFile(second), kCp866);
@@ -323,25 +342,35 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
     GTEST_SKIP() << "running as the superuser: read-only directories and files are writable";
   }
   // A directory that takes no new file: the file itself is still rewritten.
-  e2e::Result r = e2e::run({"-k", inLocked, inLocked});
+  e2e::Result r = e2e::run({"-k", arg(inLocked), arg(inLocked)});
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(inLocked), kCp866);
   EXPECT_EQ(entries(locked), (std::vector<std::string>{"letter.txt"}));
 
   // A file its user may not write stays so: no new file takes its place.
-  r = e2e::run({"-k", readOnly, readOnly});
-  EXPECT_EQ(r.err, onConsole("Error creating output file " + readOnly + "\nPermission denied\n"));
+  r = e2e::run({"-k", arg(readOnly), arg(readOnly)});
+  EXPECT_EQ(r.err,
+            onConsole("Error creating output file " + arg(readOnly) + "\nPermission denied\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(e2e::readFile(readOnly), kKoi8);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"read-only.txt"}));
 }
 
+// Windows takes a command line, and an environment variable, of at most 32767 characters.
+std::size_t longArgument() { return onNt() ? 20 * 1000 : 100 * 1000; }
+int manyArguments() { return onNt() ? 2000 : 5000; }
+// What opening a path longer than any file name gives.
+std::string nameTooLong() {
+  return onNt() ? "No such file or directory\n" : "File name too long\n";
+}
+
 TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
   const std::string dir = makeDir("d");
-  const std::string in = writeAt(dir + "/in.txt", kKoi8);
-  const std::string out = dir + "/out.txt";
-  const std::string longName(100 * 1000, 'x');
+  const std::string in = arg(writeAt(dir + "/in.txt", kKoi8));
+  const std::string outPath = dir + "/out.txt";
+  const std::string out = arg(outPath);
+  const std::string longName(longArgument(), 'x');
 
   const struct {
     std::string label;
@@ -351,94 +380,112 @@ TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
     std::string written;  // what out holds afterwards
   } cases[] = {
       {"long input path", {"-k", longName, out},
-       "Can not open input file " + longName + "\nFile name too long\n", 1, kKeep},
+       "Can not open input file " + longName + "\n" + nameTooLong(), 1, kKeep},
       {"long output path", {"-k", in, longName},
-       "Error creating output file " + longName + "\nFile name too long\n",
-       1, kKeep},
-      {"long letter run", {"-" + std::string(100 * 1000, 'n') + "k", in, out}, kReport, 0, kCp866},
-      {"empty output path", {"-k", in, ""}, "Error creating output file \nNo such file or directory\n",
-       1, kKeep},
+       "Error creating output file " + longName + "\n" + nameTooLong(), 1, kKeep},
+      {"long letter run", {"-" + std::string(longArgument(), 'n') + "k", in, out}, kReport, 0,
+       kCp866},
+      {"empty output path", {"-k", in, ""},
+       "Error creating output file \nNo such file or directory\n", 1, kKeep},
       // A lone '-' is an option argument without letters.
       {"lone dash", {"-", "-k", "-", in, out}, kReport, 0, kCp866},
-      // Upper-half bytes among the letters mean nothing; -q takes one as its special character.
-      {"high bytes as letters", {"-\x80\xFFk\xEA", in, out}, kReport, 0, kCp866},
-      {"missing path in koi8", {"-k", dir + "/\xF0\xD2\xC9.txt", out},
-       "Can not open input file " + dir + "/\xF0\xD2\xC9.txt\nNo such file or directory\n", 1,
-       kKeep},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    writeAt(out, kKeep);
+    writeAt(outPath, kKeep);
     const e2e::Result r = e2e::run(c.args);
     EXPECT_EQ(r.err, onConsole(c.err));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(e2e::readFile(out), c.written);
+    EXPECT_EQ(e2e::readFile(outPath), c.written);
   }
 
-  // Paths in upper-half bytes are used as given.
-  const std::string koi8In = writeAt(dir + "/\xF0\xC9\xD3\xD8\xCD\xCF.txt", kKoi8);
-  const std::string koi8Out = dir + "/\xEF\xD4\xD7\xC5\xD4.txt";
-  e2e::Result r = e2e::run({"-k", koi8In, koi8Out});
+  // Thousands of arguments: every option before the paths counts, nothing after them does.
+  std::vector<std::string> many;
+  for (int i = 0; i < manyArguments(); ++i) many.push_back(i % 2 == 0 ? "-W" : "-K");
+  many.push_back("-kD");
+  many.push_back(in);
+  many.push_back(out);
+  for (int i = 0; i < manyArguments(); ++i) many.push_back(i % 2 == 0 ? "-W" : "");
+  const e2e::Result r = e2e::run(many);
+  EXPECT_EQ(r.err, onConsole(kReport));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(e2e::readFile(koi8Out), kCp866);
+  EXPECT_EQ(e2e::readFile(outPath), kCp866);
+}
 
-  // The special character 0xFF: "\xFF" "C1" decodes to 0xC1, koi8 for "а"; an 0xFF that starts
-  // no escape stays, and is koi8 for "Ъ".
+TEST(ArgumentFaults, UpperHalfBytes) {
+  if (onNt()) {
+    GTEST_SKIP() << "wine hands a Windows program its arguments and file names through a "
+                    "character set, not as bytes";
+  }
+  const std::string dir = makeDir("d");
+  const std::string in = arg(writeAt(dir + "/in.txt", kKoi8));
+  const std::string outPath = dir + "/out.txt";
+
+  // Upper-half bytes among the letters mean nothing.
+  e2e::Result r = e2e::run({"-\x80\xFFk\xEA", in, arg(outPath)});
+  EXPECT_EQ(r.err, onConsole(kReport));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(outPath), kCp866);
+
+  // -q takes one as its special character: "\xFF" "C1" decodes to 0xC1, koi8 for "а"; an
+  // 0xFF that starts no escape stays, and is koi8 for "Ъ".
   r = e2e::run({"-kq\xFF"}, "\xFF" "C1\xFF" "4");
   EXPECT_EQ(r.out, onConsole("\xA0\x9A" "4"));
   EXPECT_EQ(r.status, 0);
 
-  // Thousands of arguments: every option before the paths counts, nothing after them does.
-  std::vector<std::string> many;
-  for (int i = 0; i < 5000; ++i) many.push_back(i % 2 == 0 ? "-W" : "-K");
-  many.push_back("-kD");
-  many.push_back(in);
-  many.push_back(out);
-  for (int i = 0; i < 5000; ++i) many.push_back(i % 2 == 0 ? "-W" : "");
-  r = e2e::run(many);
-  EXPECT_EQ(r.err, onConsole(kReport));
+  // Paths in upper-half bytes are used as given, in messages too.
+  const std::string koi8In = writeAt(dir + "/\xF0\xC9\xD3\xD8\xCD\xCF.txt", kKoi8);
+  const std::string koi8Out = dir + "/\xEF\xD4\xD7\xC5\xD4.txt";
+  r = e2e::run({"-k", arg(koi8In), arg(koi8Out)});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(e2e::readFile(out), kCp866);
+  EXPECT_EQ(e2e::readFile(koi8Out), kCp866);
+  const std::string missing = arg(dir + "/\xF0\xD2\xC9.txt");
+  r = e2e::run({"-k", missing, arg(outPath)});
+  EXPECT_EQ(r.err, onConsole("Can not open input file " + missing + "\nNo such file or directory\n"));
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(ArgumentFaults, LongAndManyTransfileSearchPaths) {
-  const std::string tables = makeDir("tables");
-  writeAt(tables + "/table", "abc\nxyz\n");
-  const std::string in = e2e::writeFile("in.txt", "cab\n");
-  const std::string out = e2e::scratchDir() + "/out.txt";
+  makeDir("tables");
+  e2e::writeFile("tables/table", "abc\nxyz\n");
+  const std::string in = arg(e2e::writeFile("in.txt", "cab\n"));
+  const std::string outPath = e2e::scratchDir() + "/out.txt";
 
+  // Entries relative to the working directory, the scratch directory, mean the same on
+  // every build.
   std::string thousands;
-  for (int i = 0; i < 5000; ++i) thousands += "missing-" + std::to_string(i) + ";";
+  for (int i = 0; i < manyArguments(); ++i) thousands += "missing-" + std::to_string(i) + ";";
   const std::string tenK(10 * 1024, 'x');
   const std::string lists[] = {
-      thousands + tables,
-      tenK + ";" + tenK + "/;;" + tenK + ":;" + tables,
-      std::string(3000, ';') + tables + ";" + tenK,
+      thousands + "tables",
+      tenK + ";" + tenK + "/;;" + tenK + ":;tables",
+      std::string(3000, ';') + "tables;" + tenK,
   };
   for (const std::string& list : lists) {
     SCOPED_TRACE(list.substr(0, 40));
     e2e::Invocation inv;
-    inv.args = {"-t", "table", in, out};
+    inv.args = {"-t", "table", in, arg(outPath)};
     inv.env["GLIFONPATH"] = list;
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(e2e::readFile(out), "zxy\n");
+    EXPECT_EQ(e2e::readFile(outPath), "zxy\n");
   }
 
-  // A transfile name of 100 KB is looked for everywhere, found nowhere, and reported.
-  const std::string longName(100 * 1000, 't');
-  writeAt(out, kKeep);
+  // A transfile name too long for any path is looked for everywhere, found nowhere, and
+  // reported; the output is never opened.
+  const std::string longName(longArgument(), 't');
+  writeAt(outPath, kKeep);
   e2e::Invocation inv;
-  inv.args = {"-t", longName, in, out};
-  inv.env["GLIFONPATH"] = thousands + tenK;
+  inv.args = {"-t", longName, in, arg(outPath)};
+  inv.env["GLIFONPATH"] = onNt() ? thousands : thousands + tenK;
   const e2e::Result r = e2e::run(inv);
-  const std::string tail = onConsole("Transfile " + longName + " not opened\nFile name too long\n");
+  const std::string tail = onConsole("Transfile " + longName + " not opened\n" + nameTooLong());
   EXPECT_TRUE(r.err.size() >= tail.size() &&
               r.err.compare(r.err.size() - tail.size(), tail.size(), tail) == 0);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(e2e::readFile(out), kKeep);
+  EXPECT_EQ(e2e::readFile(outPath), kKeep);
 }
 
 }  // namespace

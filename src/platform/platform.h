@@ -28,22 +28,10 @@ bool pathExists(const std::string& path);
 // The current directory, or an empty string when it cannot be had.
 std::string currentDirectory();
 
-// Which file an open stream or a path stands for, to tell whether the output names the file
-// the input was read from, whatever the spelling. Known for regular files only, and never in
-// a build that cannot tell (same_file_none.cpp): there such an output is written in place.
-struct FileIdentity {
-  bool known = false;
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-};
-
-inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
-}
-
-FileIdentity streamIdentity(std::FILE* stream);
-// Symbolic links are followed.
-FileIdentity pathIdentity(const char* path);
+// Whether path names the regular file that stream reads, whatever the spelling (symbolic links
+// followed): to tell whether the output names the file the input was read from. A build that
+// cannot tell answers false (same_file_none.cpp), and such an output is written in place.
+bool streamReadsFile(std::FILE* stream, const char* path);
 
 // Creates a new empty file beside the file that path finally names (symbolic links followed),
 // with that file's mode, and opens it for binary writing; *newPath is set to the new file and

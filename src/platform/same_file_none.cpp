@@ -7,9 +7,7 @@
 
 namespace glifon {
 
-FileIdentity streamIdentity(std::FILE* /*stream*/) { return FileIdentity(); }
-
-FileIdentity pathIdentity(const char* /*path*/) { return FileIdentity(); }
+bool streamReadsFile(std::FILE* /*stream*/, const char* /*path*/) { return false; }
 
 std::FILE* createReplacementFile(const char* /*path*/, std::string* /*newPath*/,
                                  std::string* /*targetPath*/) {

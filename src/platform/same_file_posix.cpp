@@ -1,5 +1,6 @@
-// Writing the input's own file anew on POSIX: which file a stream or a path stands for is its
-// device and inode, and the new file takes the old one's place by rename, in one step.
+// Writing the input's own file anew on POSIX: a stream and a path stand for the same file when
+// they have the same device and inode, and the new file takes the old one's place by rename,
+// in one step.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,28 +12,13 @@
 #include "platform/platform.h"
 
 namespace glifon {
-namespace {
 
-FileIdentity identityOf(const struct stat& info) {
-  FileIdentity identity;
-  identity.known = S_ISREG(info.st_mode);
-  identity.device = static_cast<unsigned long long>(info.st_dev);
-  identity.inode = static_cast<unsigned long long>(info.st_ino);
-  return identity;
-}
-
-}  // namespace
-
-FileIdentity streamIdentity(std::FILE* stream) {
-  struct stat info;
-  if (stream == nullptr || fstat(fileno(stream), &info) != 0) return FileIdentity();
-  return identityOf(info);
-}
-
-FileIdentity pathIdentity(const char* path) {
-  struct stat info;
-  if (stat(path, &info) != 0) return FileIdentity();
-  return identityOf(info);
+bool streamReadsFile(std::FILE* stream, const char* path) {
+  struct stat input;
+  struct stat output;
+  return stream != nullptr && path != nullptr && fstat(fileno(stream), &input) == 0 &&
+         S_ISREG(input.st_mode) && stat(path, &output) == 0 && input.st_dev == output.st_dev &&
+         input.st_ino == output.st_ino;
 }
 
 std::FILE* createReplacementFile(const char* path, std::string* newPath,

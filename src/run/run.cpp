@@ -52,7 +52,7 @@ void openInput(RunState& run) {
     endProcess(1);
   }
   run.input.openStream(file, run.options.inputPath);
-  run.sameFile.noteInput(file);
+  run.sameFile.noteInput(file, run.options.outputPath);
 }
 
 void closeInput(RunState& run) {

@@ -2,16 +2,20 @@
 
 #include <cerrno>
 
+#include "platform/platform.h"
+
 namespace glifon {
 
 SameFileOutput::~SameFileOutput() {
   if (!newPath_.empty()) std::remove(newPath_.c_str());
 }
 
-void SameFileOutput::noteInput(std::FILE* input) { input_ = streamIdentity(input); }
+void SameFileOutput::noteInput(std::FILE* input, const char* outputPath) {
+  sameFile_ = streamReadsFile(input, outputPath);
+}
 
 std::FILE* SameFileOutput::open(const char* path) {
-  if (!input_.known || !sameFile(input_, pathIdentity(path))) return nullptr;
+  if (!sameFile_) return nullptr;
   return createReplacementFile(path, &newPath_, &targetPath_);
 }
 

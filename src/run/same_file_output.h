@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
-
 namespace glifon {
 
 class SameFileOutput {
@@ -22,17 +20,17 @@ class SameFileOutput {
   // Removes a new file that was never put in place: the run ended with a failure.
   ~SameFileOutput();
 
-  // Remembers which file the input stream reads.
-  void noteInput(std::FILE* input);
-  // When path names the input's file and a new file can be made beside it, opens that one for
-  // writing; otherwise null, and the output is to be opened in place.
+  // Tells, while the input stream is open, whether outputPath (null: none) names its file.
+  void noteInput(std::FILE* input, const char* outputPath);
+  // When the output names the input's file and a new file can be made beside it, opens that
+  // one for writing; otherwise null, and the output is to be opened in place.
   std::FILE* open(const char* path);
   // Once the new file's stream is closed, puts it in the old file's place. True when done or
   // when there was nothing to do; false with errno set when it cannot be put in place.
   bool commit();
 
  private:
-  FileIdentity input_;
+  bool sameFile_ = false;
   std::string newPath_;
   std::string targetPath_;
 };

@@ -42,8 +42,8 @@ inline void prepare() { reportFd(); }
 inline const std::string& scratchDir() {
   static const std::string dir = [] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/glifon-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/glifon-fuzz-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) std::abort();
@@ -128,9 +128,8 @@ FUZZ_NOT_TRACED inline int hexDigitValue(int c) {
 FUZZ_NOT_TRACED inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 
 // The first pass as the rules state it, one byte at a time.
-FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input,
-                                                 bool normaliseLineEnds, bool qpDecode,
-                                                 unsigned char qpChar) {
+FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input, bool normaliseLineEnds,
+                                                 bool qpDecode, unsigned char qpChar) {
   ModelReader in(input);
   SpoolModel model;
   model.spooled.reserve(input.size());

@@ -67,7 +67,8 @@ class FakeProbe : public glifon::PathProbe {
 };
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 void checkSearch(std::uint8_t mode, const std::string& rest) {

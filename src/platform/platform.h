@@ -38,8 +38,7 @@ bool streamReadsFile(std::FILE* stream, const char* path);
 // *targetPath to the file it is to replace. Null when there is no such file to make: the
 // directory takes no new file, the target is not writable, or it has more than one name (a
 // new file would part its names).
-std::FILE* createReplacementFile(const char* path, std::string* newPath,
-                                 std::string* targetPath);
+std::FILE* createReplacementFile(const char* path, std::string* newPath, std::string* targetPath);
 
 // Puts the new file in the place of the target in one step; false with errno set on failure.
 bool replaceFile(const std::string& newPath, const std::string& targetPath);

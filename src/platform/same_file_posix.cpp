@@ -21,8 +21,7 @@ bool streamReadsFile(std::FILE* stream, const char* path) {
          input.st_ino == output.st_ino;
 }
 
-std::FILE* createReplacementFile(const char* path, std::string* newPath,
-                                 std::string* targetPath) {
+std::FILE* createReplacementFile(const char* path, std::string* newPath, std::string* targetPath) {
   // Replace the file a symbolic link leads to, not the link, so that the link keeps
   // pointing at the same file.
   char* resolved = realpath(path, nullptr);

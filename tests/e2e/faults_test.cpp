@@ -3,11 +3,10 @@
 // when it fails.
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -262,11 +261,7 @@ TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
     std::string in;
     std::string out;
   } cases[] = {
-      {file, file},
-      {file, dir + "/../d/./letter.txt"},
-      {file, link},
-      {link, file},
-      {link, link},
+      {file, file}, {file, dir + "/../d/./letter.txt"}, {file, link}, {link, file}, {link, link},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " -> " + c.out);
@@ -379,14 +374,26 @@ TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
     int status;
     std::string written;  // what out holds afterwards
   } cases[] = {
-      {"long input path", {"-k", longName, out},
-       "Can not open input file " + longName + "\n" + nameTooLong(), 1, kKeep},
-      {"long output path", {"-k", in, longName},
-       "Error creating output file " + longName + "\n" + nameTooLong(), 1, kKeep},
-      {"long letter run", {"-" + std::string(longArgument(), 'n') + "k", in, out}, kReport, 0,
+      {"long input path",
+       {"-k", longName, out},
+       "Can not open input file " + longName + "\n" + nameTooLong(),
+       1,
+       kKeep},
+      {"long output path",
+       {"-k", in, longName},
+       "Error creating output file " + longName + "\n" + nameTooLong(),
+       1,
+       kKeep},
+      {"long letter run",
+       {"-" + std::string(longArgument(), 'n') + "k", in, out},
+       kReport,
+       0,
        kCp866},
-      {"empty output path", {"-k", in, ""},
-       "Error creating output file \nNo such file or directory\n", 1, kKeep},
+      {"empty output path",
+       {"-k", in, ""},
+       "Error creating output file \nNo such file or directory\n",
+       1,
+       kKeep},
       // A lone '-' is an option argument without letters.
       {"lone dash", {"-", "-k", "-", in, out}, kReport, 0, kCp866},
   };
@@ -430,8 +437,12 @@ TEST(ArgumentFaults, UpperHalfBytes) {
 
   // -q takes one as its special character: "\xFF" "C1" decodes to 0xC1, koi8 for "а"; an
   // 0xFF that starts no escape stays, and is koi8 for "Ъ".
-  r = e2e::run({"-kq\xFF"}, "\xFF" "C1\xFF" "4");
-  EXPECT_EQ(r.out, onConsole("\xA0\x9A" "4"));
+  r = e2e::run({"-kq\xFF"},
+               "\xFF"
+               "C1\xFF"
+               "4");
+  EXPECT_EQ(r.out, onConsole("\xA0\x9A"
+                             "4"));
   EXPECT_EQ(r.status, 0);
 
   // Paths in upper-half bytes are used as given, in messages too.
@@ -442,7 +453,8 @@ TEST(ArgumentFaults, UpperHalfBytes) {
   EXPECT_EQ(e2e::readFile(koi8Out), kCp866);
   const std::string missing = arg(dir + "/\xF0\xD2\xC9.txt");
   r = e2e::run({"-k", missing, arg(outPath)});
-  EXPECT_EQ(r.err, onConsole("Can not open input file " + missing + "\nNo such file or directory\n"));
+  EXPECT_EQ(r.err,
+            onConsole("Can not open input file " + missing + "\nNo such file or directory\n"));
   EXPECT_EQ(r.status, 1);
 }
 

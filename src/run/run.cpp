@@ -3,6 +3,10 @@
 // chosen decode or the transfile. Because the input is closed before the output is opened,
 // input and output may name the same file, and a run that fails before the output is opened
 // leaves an existing output file as it was.
+//
+// A large input file may instead be read a second time by the output passes (input_replay.h
+// tells how that stays the same program); such a file stays open to the end, and a named
+// output is checked against it before it is emptied.
 
 #include "run/run.h"
 
@@ -13,8 +17,10 @@
 #include "clipboard/clipboard_channel.h"
 #include "detect/decode_catalogue.h"
 #include "detect/histogram.h"
+#include "platform/file_identity.h"
 #include "run/byte_channel.h"
 #include "run/detection_run.h"
+#include "run/input_replay.h"
 #include "run/passes.h"
 #include "run/process_exit.h"
 #include "run/spool_file.h"
@@ -30,6 +36,7 @@ struct RunState {
   Histogram histogram;
   DecodeCatalogue catalogue;
   SpoolFile spool;
+  InputReplay replay;
 };
 
 void openInput(RunState& run) {
@@ -53,8 +60,15 @@ void openInput(RunState& run) {
 }
 
 void closeInput(RunState& run) {
+  if (run.replay.active()) return;
   std::FILE* stream = run.input.stream();
   if (stream != nullptr && stream != stdin) std::fclose(stream);
+}
+
+[[noreturn]] void failCreatingOutput(const char* path, int error) {
+  std::fprintf(stderr, "Error creating output file %s\n", path);
+  writeErrorLine(error);
+  endProcess(1);
 }
 
 void openOutput(RunState& run) {
@@ -62,19 +76,37 @@ void openOutput(RunState& run) {
     openClipboardOutput(run.clipboard, run.output);
     return;
   }
-  if (run.options.outputPath == nullptr) {
+  const char* const path = run.options.outputPath;
+  if (path == nullptr) {
     run.output.openStream(stdout, nullptr);
     return;
   }
   errno = 0;
-  std::FILE* file = std::fopen(run.options.outputPath, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    std::fprintf(stderr, "Error creating output file %s\n", run.options.outputPath);
-    writeErrorLine(error);
-    endProcess(1);
+  if (!run.replay.active()) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) failCreatingOutput(path, errno);
+    run.output.openStream(file, path);
+    return;
   }
-  run.output.openStream(file, run.options.outputPath);
+  // The input is still to be read: "wb" would empty it if the output is the same file. So
+  // open without emptying and compare; if it is the input (or cannot be told apart from it),
+  // read the text into the spool after all, and only then empty the output.
+  std::FILE* file = openOutputUntruncated(path);
+  if (file == nullptr) failCreatingOutput(path, errno);
+  FileIdentity output;
+  if (!identifyStream(file, &output) || sameFile(output, run.replay.identity())) {
+    run.replay.abandon();
+    resetHistogram(run.histogram);
+    spoolPass(run.input, run.spool, run.histogram, spoolSettingsFor(run.options));
+    closeInput(run);
+  }
+  errno = 0;
+  if (!truncateOutput(file)) {
+    const int error = errno;
+    std::fclose(file);
+    failCreatingOutput(path, error);
+  }
+  run.output.openStream(file, path);
 }
 
 void closeOutput(RunState& run) {
@@ -91,7 +123,10 @@ int runProgram(int argc, char** argv) {
   resetHistogram(run.histogram);
   run.catalogue = buildDecodeCatalogue(run.options.triedCount);
   run.spool.create();
-  spoolPass(run.input, run.spool, run.histogram, spoolSettingsFor(run.options));
+  const SpoolSettings settings = spoolSettingsFor(run.options);
+  run.replay.begin(run.input, run.spool, settings,
+                   !run.options.useClipboard && run.options.outputPath == nullptr);
+  spoolPass(run.input, run.spool, run.histogram, settings);
   closeInput(run);
   openOutput(run);
   if (run.options.translationMap) {

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -41,18 +42,33 @@ bool isOptionChar(char c) { return c != '\0' && std::strchr(kOptionChars, c) != 
 void handleWordOption(const char* word) {
   if (std::strcmp(word, "ver") == 0) printVersion();
   if (std::strcmp(word, "url") == 0) printLocations();
+  // What users of other Unix tools type: the same texts, on standard output, as a success.
+  if (std::strcmp(word, "help") == 0) printUsage(stdout, 0);
+  if (std::strcmp(word, "version") == 0) printVersion(stdout, 0);
+}
+
+// Ends the process after a printed text. A text asked for on standard output that could not
+// be written there (a full disk, a closed pipe) is a failure, not a success.
+[[noreturn]] void endAfterText(std::FILE* stream, int status) {
+  if (stream != stderr && (std::fflush(stream) != 0 || std::ferror(stream))) {
+    const int error = errno;
+    std::fputs("Error writing standard output\n", stderr);
+    writeErrorLine(error);
+    endProcess(1);
+  }
+  endProcess(status);
 }
 
 }  // namespace
 
-void printUsage() {
-  std::fprintf(stderr, "%s\n\n%s", versionString, kUsageText);
-  endProcess(1);
+void printUsage(std::FILE* stream, int status) {
+  std::fprintf(stream, "%s\n\n%s", versionString, kUsageText);
+  endAfterText(stream, status);
 }
 
-void printVersion() {
-  std::fprintf(stderr, "%s\n", versionString);
-  endProcess(1);
+void printVersion(std::FILE* stream, int status) {
+  std::fprintf(stream, "%s\n", versionString);
+  endAfterText(stream, status);
 }
 
 void printLocations() {

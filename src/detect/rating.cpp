@@ -1,0 +1,118 @@
+#include "detect/rating.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace glifon {
+namespace {
+
+constexpr int kBestRating = 2 * kTopLetterCount;
+constexpr int kWorstRating = -kTopLetterCount;
+
+// A special decode counts 3, between the one-pair and the two-pair chains.
+int rankedLength(const DecodeEntry& entry) { return entry.name[0] == 's' ? 3 : entry.length; }
+
+// A small number that orders entries exactly as compareRanking does: rating first (higher
+// first), then ranked length (2, 3, 4 or 6), then, with five pages, 'i' or 'm' last.
+constexpr int kLengthSlots = 8;
+constexpr int kRankKeyCount = (kBestRating - kWorstRating + 1) * kLengthSlots * 2;
+
+// Positions in the catalogue travel as 16-bit numbers while it is put in ranking order.
+static_assert(kCatalogueCapacity <= 65536, "catalogue positions must fit 16 bits");
+
+int rankKey(const DecodeEntry& entry, int triedCount) {
+  const int isoOrMac = triedCount > 3 && entry.holdsIsoOrMac ? 1 : 0;
+  return ((kBestRating - entry.rating) * kLengthSlots + rankedLength(entry)) * 2 + isoOrMac;
+}
+
+// The points of the fifteen decoded top letters, decode(p) giving the one of rank p. The sum
+// is spelled out over the ranks so that the fifteen look-ups can overlap.
+template <typename Decode, std::size_t... P>
+std::int16_t sumPoints(const Rater& rater, Decode decode, std::index_sequence<P...>) {
+  return static_cast<std::int16_t>((rater.points[P][decode(P)] + ...));
+}
+
+template <typename Decode>
+std::int16_t sumPoints(const Rater& rater, Decode decode) {
+  return sumPoints(rater, decode, std::make_index_sequence<kTopLetterCount>());
+}
+
+}  // namespace
+
+Rater makeRater(const TopLetters& topLetters) {
+  Rater rater;
+  rater.topLetters = topLetters;
+  for (int p = 0; p < kTopLetterCount; ++p) {
+    for (int m = 0x80; m <= 0xFF; ++m) rater.points[p][m] = isCp866Letter(m) ? 0 : -1;
+    for (int s = 0; s < kSignatureLength; ++s) {
+      rater.points[p][Signature[static_cast<std::size_t>(s)]] = s == p ? 2 : 1;
+    }
+  }
+  return rater;
+}
+
+std::int16_t rateMap(const HighMap& map, const Rater& rater) {
+  return sumPoints(rater, [&](std::size_t p) { return highMapAt(map, rater.topLetters[p]); });
+}
+
+void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
+  DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
+  if (entry.map != nullptr) {
+    entry.rating = rateMap(*entry.map, rater);
+    return;
+  }
+  const ChainParts parts = findChainParts(catalogue, entry.name);
+  if (parts.prefix == nullptr) {
+    entry.rating = rateMap(composeChainMap(catalogue, entry.name), rater);
+    return;
+  }
+  if (parts.prefix != rater.prefix) {
+    rater.prefix = parts.prefix;
+    for (int p = 0; p < kTopLetterCount; ++p) {
+      rater.prefixBytes[p] =
+          highMapAt(*parts.prefix, rater.topLetters[static_cast<std::size_t>(p)]);
+    }
+  }
+  const HighMap& last = *parts.last;
+  entry.rating =
+      sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
+}
+
+int compareRanking(const DecodeEntry& a, const DecodeEntry& b, int triedCount) {
+  if (a.rating != b.rating) return a.rating > b.rating ? -1 : 1;
+  const int lengthA = rankedLength(a);
+  const int lengthB = rankedLength(b);
+  if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+  if (triedCount > 3 && a.holdsIsoOrMac != b.holdsIsoOrMac) return a.holdsIsoOrMac ? 1 : -1;
+  return 0;
+}
+
+void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters) {
+  Rater rater = makeRater(topLetters);
+  const int count = static_cast<int>(catalogue.entries.size());
+  for (int position = 0; position < count; ++position) rateDecode(catalogue, position, rater);
+
+  // A stable counting sort by rankKey: the keys take a few hundred values, so this is two
+  // passes over the entries where a comparison sort would need thirteen, and entries of equal
+  // key keep their order from the build. Each entry's new position is worked out first, then
+  // the entries are moved there in place, one cycle of the permutation at a time.
+  const int triedCount = catalogue.triedCount;
+  std::vector<std::uint16_t> target(catalogue.entries.size());
+  std::array<int, kRankKeyCount + 1> start{};
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    target[i] = static_cast<std::uint16_t>(rankKey(catalogue.entries[i], triedCount));
+    ++start[target[i] + 1];
+  }
+  for (int k = 1; k <= kRankKeyCount; ++k) start[k] += start[k - 1];
+  for (std::uint16_t& t : target) t = static_cast<std::uint16_t>(start[t]++);
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    while (target[i] != i) {
+      const std::size_t j = target[i];
+      std::swap(catalogue.entries[i], catalogue.entries[j]);
+      std::swap(target[i], target[j]);
+    }
+  }
+}
+
+}  // namespace glifon

@@ -19,7 +19,10 @@ namespace {
 class TextFile {
  public:
   explicit TextFile(const std::string& bytes) {
-    path_ = ::testing::TempDir() + "glifon_replay_" + std::to_string(++counter_) + ".txt";
+    // Named after the test: the tests may run at the same time, each in a process of its own.
+    path_ = ::testing::TempDir() + "glifon_replay_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(++counter_) + ".txt";
     write(bytes, "wb");
   }
   ~TextFile() { std::remove(path_.c_str()); }

@@ -19,7 +19,8 @@ namespace {
 using glifon_bench::benchText;
 
 struct Source {
-  explicit Source(const std::string& text) : size(text.size()), file(glifon_bench::streamOf(text)) {}
+  explicit Source(const std::string& text)
+      : size(text.size()), file(glifon_bench::streamOf(text)) {}
   ~Source() { std::fclose(file); }
   std::size_t size;
   std::FILE* file;

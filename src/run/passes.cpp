@@ -131,8 +131,7 @@ class TableSink {
   void bytes(const unsigned char* data, std::size_t count) {
     while (count > 0) {
       unsigned char* to = output_.reserve();
-      const std::size_t step =
-          std::min(count, static_cast<std::size_t>(output_.bufferEnd() - to));
+      const std::size_t step = std::min(count, static_cast<std::size_t>(output_.bufferEnd() - to));
       translateBytes(table_, data, step, to);
       output_.commit(to + step);
       data += step;
@@ -216,8 +215,18 @@ void spoolPass(InputChannel& in, SpoolFile& spool, Histogram& histogram,
                const SpoolSettings& settings) {
   PairCounter counter(histogram);
   InputReplay* const replay = spool.replay();
-  SpoolSink sink(counter, replay != nullptr ? nullptr : &spool);
-  filterText(in, settings, sink);
+  if (replay != nullptr && !settings.qpDecode) {
+    // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
+    // not counted: the counts of the bytes as read are the counts of the text.
+    while (in.fill()) {
+      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
+      counter.add(in.bufferedBegin(), count);
+      in.consume(count);
+    }
+  } else {
+    SpoolSink sink(counter, replay != nullptr ? nullptr : &spool);
+    filterText(in, settings, sink);
+  }
   counter.fold();
   spool.finishWriting();
   if (replay != nullptr) replay->endFirstPass();

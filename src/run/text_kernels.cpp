@@ -25,8 +25,7 @@ unsigned char* findCr(unsigned char* from, unsigned char* end) {
 }
 
 // The rule byte by byte from r on, for the last bytes of a block.
-unsigned char* compactTail(unsigned char* r, unsigned char* end, unsigned char* w,
-                           bool* afterCr) {
+unsigned char* compactTail(unsigned char* r, unsigned char* end, unsigned char* w, bool* afterCr) {
   for (; r < end; ++r) {
     if (*r != kCr) {
       *w++ = *r;
@@ -104,9 +103,8 @@ void accumulateStripesPlain(std::uint64_t (&acc)[kStripeWords], const unsigned c
   }
 }
 
-std::uint64_t finishFingerprint(const std::uint64_t (&acc)[kStripeWords],
-                                const unsigned char* p, const unsigned char* end,
-                                std::size_t count) {
+std::uint64_t finishFingerprint(const std::uint64_t (&acc)[kStripeWords], const unsigned char* p,
+                                const unsigned char* end, std::size_t count) {
   std::uint64_t h = static_cast<std::uint64_t>(count) * kPrime1;
   for (std::uint64_t lane : acc) h = rotateLeft(h ^ (lane * kPrime2), 31) * kPrime1;
   for (; end - p >= 8; p += 8) h = rotateLeft(h ^ (load64(p) * kPrime2), 27) * kPrime1;
@@ -141,11 +139,12 @@ constexpr PackTable makePackTable() {
 
 constexpr PackTable kPackTable = makePackTable();
 
-// Sixteen bytes at a time with no branch on the text: the bytes marked (CR, and the byte
-// after each, loaded one byte further on), CRs that stay turned into LFs, and each half of
-// the sixteen packed by a shuffle from the table of kept positions.
-__attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
-    unsigned char* from, unsigned char* end, bool* afterCr) {
+// Sixteen bytes at a time: a piece without CR is moved as it is; in the others the bytes marked
+// (CR, and the byte after each, loaded one byte further on), CRs that stay turned into LFs, and
+// each half of the sixteen packed by a shuffle from the table of kept positions.
+__attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(unsigned char* from,
+                                                                             unsigned char* end,
+                                                                             bool* afterCr) {
   unsigned char* r = findCr(from, end);
   unsigned char* w = r;
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
@@ -154,8 +153,13 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
   const __m128i upperHalf = _mm_set1_epi8(8);
   for (; end - r >= 17; r += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 1));
     const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+    if (_mm_movemask_epi8(isCr) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      w += 16;
+      continue;
+    }
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 1));
     const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(next, cr), _mm_cmpeq_epi8(next, lf));
     const unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(isCr, ends)));
     v = _mm_xor_si128(v, _mm_and_si128(_mm_andnot_si128(ends, isCr), crToLf));
@@ -176,10 +180,11 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
 }
 
 // The same over thirty-two bytes with 256-bit registers: each 128-bit half is packed by its
-// own shuffle, and the four 8-byte quarters are stored one after the other.
+// own shuffle, and the four 8-byte quarters are stored one after the other. (Without the
+// shortcut for a piece with no CR, every piece waits on its table look-ups: twice as slow.)
 __attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsigned char* from,
-                                                                       unsigned char* end,
-                                                                       bool* afterCr) {
+                                                                          unsigned char* end,
+                                                                          bool* afterCr) {
   unsigned char* r = findCr(from, end);
   unsigned char* w = r;
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
@@ -188,12 +193,16 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsign
   const __m128i upperHalf = _mm_set1_epi8(8);
   for (; end - r >= 33; r += 32) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
     const __m256i isCr = _mm256_cmpeq_epi8(v, cr);
-    const __m256i ends =
-        _mm256_or_si256(_mm256_cmpeq_epi8(next, cr), _mm256_cmpeq_epi8(next, lf));
-    const unsigned drop =
-        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, ends)));
+    if (_mm256_testz_si256(isCr, isCr)) {
+      // No CR: most of a text with lines of some length; moved as it is.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
+      w += 32;
+      continue;
+    }
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(next, cr), _mm256_cmpeq_epi8(next, lf));
+    const unsigned drop = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, ends)));
     v = _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(ends, isCr), crToLf));
     const unsigned q0 = drop & 0xFF;
     const unsigned q1 = (drop >> 8) & 0xFF;
@@ -264,7 +273,8 @@ __attribute__((target("avx2"))) void accumulateStripesVector(std::uint64_t (&acc
     const std::uint64_t* const key = kFingerprintKeys.stripe[s % kRoundStripes];
     const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i m0 = _mm256_xor_si256(d0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
+    const __m256i m0 =
+        _mm256_xor_si256(d0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
     const __m256i m1 =
         _mm256_xor_si256(d1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + 4)));
     // Lane l gets the word of lane l ^ 1 added: swap the words of each pair.
@@ -280,10 +290,12 @@ __attribute__((target("avx2"))) void accumulateStripesVector(std::uint64_t (&acc
       a0 = _mm256_xor_si256(_mm256_xor_si256(a0, _mm256_srli_epi64(a0, 47)), k0);
       a1 = _mm256_xor_si256(_mm256_xor_si256(a1, _mm256_srli_epi64(a1, 47)), k1);
       // A 64 x 32-bit product from two 32 x 32 ones (the factor has no high half).
-      a0 = _mm256_add_epi64(_mm256_mul_epu32(a0, factor),
-                            _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a0, 32), factor), 32));
-      a1 = _mm256_add_epi64(_mm256_mul_epu32(a1, factor),
-                            _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a1, 32), factor), 32));
+      a0 = _mm256_add_epi64(
+          _mm256_mul_epu32(a0, factor),
+          _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a0, 32), factor), 32));
+      a1 = _mm256_add_epi64(
+          _mm256_mul_epu32(a1, factor),
+          _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a1, 32), factor), 32));
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
@@ -365,9 +377,9 @@ unsigned char* compactLineEndsPlain(unsigned char* from, unsigned char* end, boo
 }
 
 std::uint64_t blockFingerprintWith(const unsigned char* data, std::size_t count, bool vector) {
-  std::uint64_t acc[kStripeWords] = {kPrime1, kPrime2, kPrime3, kPrime1 ^ kPrime2,
-                                     kPrime2 ^ kPrime3, kPrime1 ^ kPrime3, kPrime1 + kPrime2,
-                                     kPrime2 + kPrime3};
+  std::uint64_t acc[kStripeWords] = {kPrime1,           kPrime2,           kPrime3,
+                                     kPrime1 ^ kPrime2, kPrime2 ^ kPrime3, kPrime1 ^ kPrime3,
+                                     kPrime1 + kPrime2, kPrime2 + kPrime3};
   const std::size_t stripes = count / kStripeBytes;
 #if GLIFON_X86_KERNELS
   if (vector && haveAvx2()) {

@@ -2,11 +2,10 @@
 // written must be what the same text gives in small pieces, also when the output is the
 // input itself, by the same name or through a hard link.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "e2e/harness.h"
 
@@ -15,7 +14,7 @@ namespace {
 // Starts with an escape, so that soft line breaks count from the first byte on in every
 // copy alike, and ends with a line end, so that copies join without changing each other.
 const std::string kPiece =
-    "=41 \xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!\r\n"   // koi8 "Привет, мир!"
+    "=41 \xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!\r\n"  // koi8 "Привет, мир!"
     "\xDA\xC1\xD0\xC9\xD3\xD8 \xD7 \xC6\xC1\xCA\xCC\xC5\rCR alone\r\r\n"
     "soft=\r\nbreak =3D=c3=C1\n"
     "\xCF\xCE\xC1 \xD3\xCB\xC1\xDA\xC1\xCC\xC1 \xDE\xD4\xCF-\xD4\xCF\n";

@@ -90,8 +90,7 @@ std::string randomText(std::mt19937& random, std::size_t length) {
   std::string text(length, ' ');
   for (char& c : text) {
     const unsigned pick = random() % 16;
-    c = pick < 12 ? kPieces[random() % (sizeof kPieces - 1)]
-                  : static_cast<char>(random() % 256);
+    c = pick < 12 ? kPieces[random() % (sizeof kPieces - 1)] : static_cast<char>(random() % 256);
   }
   return text;
 }
@@ -100,8 +99,8 @@ std::string randomText(std::mt19937& random, std::size_t length) {
 std::vector<std::string> boundaryTexts() {
   const std::size_t n = kChannelBufferSize;
   const std::string pieces[] = {
-      "\r", "\r\n", "\r\r", "\r\r\n", "\rx", "=41", "=4G", "=\r\n", "=0D", "=0Dx",
-      "=0D\n", "==41", "=", "=4", "\r=41",
+      "\r",  "\r\n", "\r\r",  "\r\r\n", "\rx", "=41", "=4G",   "=\r\n",
+      "=0D", "=0Dx", "=0D\n", "==41",   "=",   "=4",  "\r=41",
   };
   std::vector<std::string> texts;
   for (const std::string& piece : pieces) {
@@ -144,10 +143,9 @@ void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
   spoolPass(in, spool, histogram, settings);
   std::fclose(second);
 
-  const std::string context = "settings " + std::to_string(settings.normaliseLineEnds) +
-                              std::to_string(settings.qpDecode) + " qpChar " +
-                              std::to_string(settings.qpChar) + ", length " +
-                              std::to_string(input.size());
+  const std::string context =
+      "settings " + std::to_string(settings.normaliseLineEnds) + std::to_string(settings.qpDecode) +
+      " qpChar " + std::to_string(settings.qpChar) + ", length " + std::to_string(input.size());
   ASSERT_EQ(spoolText(spool), expected.text) << context;
   for (std::size_t k = 0; k < 128; ++k) {
     ASSERT_EQ(histogram.records[k].count, expected.counts[k]) << context << ", byte " << k;
@@ -168,8 +166,15 @@ void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
 TEST(FastPasses, MatchThePlainReferenceOnRandomTexts) {
   buildInverseTables();
   std::mt19937 random(20240611);
-  const std::size_t lengths[] = {0, 1, 2, 7, 31, 200, kChannelBufferSize - 1,
-                                 kChannelBufferSize, kChannelBufferSize + 3,
+  const std::size_t lengths[] = {0,
+                                 1,
+                                 2,
+                                 7,
+                                 31,
+                                 200,
+                                 kChannelBufferSize - 1,
+                                 kChannelBufferSize,
+                                 kChannelBufferSize + 3,
                                  3 * kChannelBufferSize + 17};
   for (const SpoolSettings& settings : kSettings) {
     for (std::size_t length : lengths) {
@@ -225,7 +230,8 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
     bool afterB = false;
     unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
     unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
-    const std::size_t endA = static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
+    const std::size_t endA =
+        static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
     const std::size_t endB =
         static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
     ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
@@ -258,9 +264,14 @@ TEST(TextKernels, LineEndRuleInPlace) {
     std::string result;
     bool afterCr;
   } cases[] = {
-      {"a\r\nb", "a\nb", false},   {"a\rb", "a\nb", false},     {"a\r\r\nb", "a\nb", false},
-      {"a\r\rb", "a\nb", false},   {"a\r", "a", true},          {"\r\n\r\n", "\n\n", false},
-      {"\r\n\n", "\n\n", false},   {"no line end", "no line end", false},
+      {"a\r\nb", "a\nb", false},
+      {"a\rb", "a\nb", false},
+      {"a\r\r\nb", "a\nb", false},
+      {"a\r\rb", "a\nb", false},
+      {"a\r", "a", true},
+      {"\r\n\r\n", "\n\n", false},
+      {"\r\n\n", "\n\n", false},
+      {"no line end", "no line end", false},
       {std::string(40, 'x') + "\r\n" + std::string(40, 'y') + "\r",
        std::string(40, 'x') + "\n" + std::string(40, 'y'), true},
   };

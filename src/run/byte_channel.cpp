@@ -80,6 +80,9 @@ bool InputChannel::fill() {
 int InputChannel::refill() { return fill() ? *pos_++ : -1; }
 
 void OutputChannel::openStream(std::FILE* stream, const char* name) {
+  // Every byte goes through the channel's own buffer; a second buffer in the stream would
+  // only copy each block once more and split it into two writes.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   stream_ = stream;
   name_ = name;
   storage_.assign(kChannelBufferSize, 0);

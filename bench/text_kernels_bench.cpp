@@ -64,6 +64,26 @@ void BM_CompactLineEnds(benchmark::State& state) {
 }
 
 template <bool kPlain>
+void BM_CompactAndTranslate(benchmark::State& state) {
+  const std::string text = block(true);
+  const glifon::ByteTable table = koi8ToCp866();
+  std::string work = text;
+  std::string out(text.size() + 32, '\0');
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = text;
+    state.ResumeTiming();
+    auto* p = reinterpret_cast<unsigned char*>(&work[0]);
+    auto* to = reinterpret_cast<unsigned char*>(&out[0]);
+    bool afterCr = false;
+    benchmark::DoNotOptimize(
+        kPlain ? glifon::compactAndTranslatePlain(table, p, p + work.size(), to, &afterCr)
+               : glifon::compactAndTranslate(table, p, p + work.size(), to, &afterCr));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <bool kPlain>
 void BM_Fingerprint(benchmark::State& state) {
   const std::string text = block(false);
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
@@ -78,6 +98,8 @@ BENCHMARK_TEMPLATE(BM_Translate, true)->Name("BM_TranslatePlainBaseline");
 BENCHMARK_TEMPLATE(BM_Translate, false)->Name("BM_Translate");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, true)->Name("BM_CompactLineEndsPlainBaseline");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, false)->Name("BM_CompactLineEnds");
+BENCHMARK_TEMPLATE(BM_CompactAndTranslate, true)->Name("BM_CompactAndTranslatePlainBaseline");
+BENCHMARK_TEMPLATE(BM_CompactAndTranslate, false)->Name("BM_CompactAndTranslate");
 BENCHMARK_TEMPLATE(BM_Fingerprint, true)->Name("BM_FingerprintPlainBaseline");
 BENCHMARK_TEMPLATE(BM_Fingerprint, false)->Name("BM_Fingerprint");
 

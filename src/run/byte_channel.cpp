@@ -85,7 +85,9 @@ void OutputChannel::openStream(std::FILE* stream, const char* name) {
   std::setvbuf(stream, nullptr, _IONBF, 0);
   stream_ = stream;
   name_ = name;
-  storage_.assign(kChannelBufferSize, 0);
+  // Two input buffers and the slack: a whole input buffer, give-backs included, always fits
+  // after what is buffered once that is down to one buffer.
+  storage_.assign(2 * kChannelBufferSize + kOutputSlack, 0);
   begin_ = pos_ = storage_.data();
   end_ = begin_ + storage_.size();
 }

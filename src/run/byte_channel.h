@@ -14,6 +14,8 @@
 namespace glifon {
 
 constexpr std::size_t kChannelBufferSize = 64 * 1024;
+// Room the output side keeps beyond one input buffer, for vector stores past the last byte.
+constexpr std::size_t kOutputSlack = 64;
 
 // Sees every block that the input side reads from its stream, before any byte of it is handed
 // out (the second reading of an input file checks its blocks against the first reading).
@@ -116,6 +118,11 @@ class OutputChannel {
   // guaranteed between reserve() and the end of the buffer.
   unsigned char* reserve() {
     if (pos_ == end_) flushBuffer();
+    return pos_;
+  }
+  // Stream output: room for at least count bytes (up to kChannelBufferSize + kOutputSlack).
+  unsigned char* reserve(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - pos_) < count) flushBuffer();
     return pos_;
   }
   unsigned char* bufferEnd() const { return end_; }

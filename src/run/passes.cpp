@@ -118,6 +118,11 @@ class SpoolSink {
     counter_.addOne(c);
     if (store_ != nullptr) store_->put(c);
   }
+  // Text that the line-end rule has still to go over (rewritten in place).
+  void lineText(unsigned char* from, unsigned char* end, bool* afterCr) {
+    unsigned char* const textEnd = compactLineEnds(from, end, afterCr);
+    if (from < textEnd) bytes(from, static_cast<std::size_t>(textEnd - from));
+  }
 
  private:
   PairCounter& counter_;
@@ -139,6 +144,23 @@ class TableSink {
     }
   }
   void byte(int c) { output_.writeByte(table_.map[c]); }
+  // Text that the line-end rule has still to go over: rule and table in one go, straight
+  // into the output.
+  void lineText(unsigned char* from, unsigned char* end, bool* afterCr) {
+    const std::size_t count = static_cast<std::size_t>(end - from);
+    if (output_.stream() == nullptr) {
+      // Memory output has no room to spare: the rule in place, then the table.
+      unsigned char* const textEnd = compactLineEnds(from, end, afterCr);
+      bytes(from, static_cast<std::size_t>(textEnd - from));
+      return;
+    }
+    if (std::memchr(from, kCr, count) == nullptr) {
+      bytes(from, count);
+      return;
+    }
+    unsigned char* const to = output_.reserve(count + kOutputSlack);
+    output_.commit(compactAndTranslate(table_, from, end, to, afterCr));
+  }
 
  private:
   const ByteTable& table_;
@@ -160,7 +182,6 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
     // Everything before the next special character is plain text for the line-end rule.
     unsigned char* const stop = escapes ? findByte(begin, end, special) : end;
     unsigned char* text = begin;
-    unsigned char* textEnd = stop;
     if (normalise && text < stop) {
       if (afterCr) {
         while (text < stop && *text == kCr) ++text;
@@ -169,9 +190,10 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
           afterCr = false;
         }
       }
-      textEnd = compactLineEnds(text, stop, &afterCr);
+      if (text < stop) sink.lineText(text, stop, &afterCr);
+    } else if (text < stop) {
+      sink.bytes(text, static_cast<std::size_t>(stop - text));
     }
-    if (text < textEnd) sink.bytes(text, static_cast<std::size_t>(textEnd - text));
     in.consume(static_cast<std::size_t>(stop - begin));
     if (stop == end) continue;
     if (afterCr && special != kLf) sink.byte(kLf);

@@ -233,33 +233,104 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsign
 // low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each shifted up
 // to the top bit, which is what a blend looks at), and last by bit 7 between the result and
 // the byte itself, so bytes below 0x80 pass as they are.
+struct UpperHalfShuffles {
+  __m256i table[8];
+};
+
+__attribute__((target("avx2"))) inline UpperHalfShuffles loadUpperHalf(const unsigned char* map) {
+  UpperHalfShuffles shuffles;
+  for (int g = 0; g < 8; ++g) {
+    shuffles.table[g] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 0x80 + 16 * g)));
+  }
+  return shuffles;
+}
+
+__attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
+                                                           __m256i v) {
+  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i bit6 = _mm256_slli_epi16(v, 1);
+  __m256i pick[4];
+  for (int k = 0; k < 4; ++k) {
+    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
+                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
+  }
+  const __m256i upper = _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
+                                           _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
+  return _mm256_blendv_epi8(v, upper, v);
+}
+
 __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned char* map,
                                                               const unsigned char* from,
                                                               std::size_t count,
                                                               unsigned char* to) {
-  __m256i table[8];
-  for (int g = 0; g < 8; ++g) {
-    table[g] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 0x80 + 16 * g)));
-  }
-  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  const UpperHalfShuffles shuffles = loadUpperHalf(map);
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    const __m256i index = _mm256_and_si256(v, lowNibble);
-    const __m256i bit4 = _mm256_slli_epi16(v, 3);
-    const __m256i bit5 = _mm256_slli_epi16(v, 2);
-    const __m256i bit6 = _mm256_slli_epi16(v, 1);
-    __m256i pick[4];
-    for (int k = 0; k < 4; ++k) {
-      pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(table[2 * k], index),
-                                   _mm256_shuffle_epi8(table[2 * k + 1], index), bit4);
-    }
-    const __m256i upper = _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
-                                             _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(v, upper, v));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), translate32(shuffles, v));
   }
   for (; i < count; ++i) to[i] = map[from[i]];
+}
+
+// The line-end rule and the table in one go, from the input block into the output: as
+// compactLineEndsWide, with every piece translated before it is packed and stored (CR and LF
+// are below 0x80, so translation leaves them for the rule to find).
+__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
+    const unsigned char* map, const unsigned char* from, const unsigned char* end, unsigned char* w,
+    bool* afterCr) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(map);
+  const unsigned char* r = from;
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
+  const __m128i upperHalf = _mm_set1_epi8(8);
+  for (; end - r >= 33; r += 32) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    __m256i v = translate32(shuffles, raw);
+    const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
+    if (_mm256_testz_si256(isCr, isCr)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
+      w += 32;
+      continue;
+    }
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(next, cr), _mm256_cmpeq_epi8(next, lf));
+    const unsigned drop = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, ends)));
+    v = _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(ends, isCr), crToLf));
+    const unsigned q0 = drop & 0xFF;
+    const unsigned q1 = (drop >> 8) & 0xFF;
+    const unsigned q2 = (drop >> 16) & 0xFF;
+    const unsigned q3 = drop >> 24;
+    auto entry = [](unsigned mask) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[mask]));
+    };
+    const __m128i s0 = _mm_unpacklo_epi64(entry(q0), _mm_add_epi8(entry(q1), upperHalf));
+    const __m128i s1 = _mm_unpacklo_epi64(entry(q2), _mm_add_epi8(entry(q3), upperHalf));
+    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_set_m128i(s1, s0));
+    const __m128i p0 = _mm256_castsi256_si128(packed);
+    const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
+    w += 8 - _mm_popcnt_u32(q0);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
+    w += 8 - _mm_popcnt_u32(q1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
+    w += 8 - _mm_popcnt_u32(q2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
+    w += 8 - _mm_popcnt_u32(q3);
+  }
+  for (; r < end; ++r) {
+    if (*r != kCr) {
+      *w++ = map[*r];
+    } else if (r + 1 == end) {
+      *afterCr = true;
+    } else if (r[1] != kCr && r[1] != kLf) {
+      *w++ = kLf;
+    }
+  }
+  return w;
 }
 
 // The stripes with 256-bit lanes: four 64-bit lanes a register, two registers.
@@ -354,6 +425,25 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
   }
 #endif
   translateBytesPlain(table, from, count, to);
+}
+
+unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, unsigned char* end,
+                                   unsigned char* to, bool* afterCr) {
+#if GLIFON_X86_KERNELS
+  if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
+    return compactAndTranslateWide(table.map, from, end, to, afterCr);
+  }
+#endif
+  unsigned char* const textEnd = compactLineEnds(from, end, afterCr);
+  translateBytes(table, from, static_cast<std::size_t>(textEnd - from), to);
+  return to + (textEnd - from);
+}
+
+unsigned char* compactAndTranslatePlain(const ByteTable& table, unsigned char* from,
+                                        unsigned char* end, unsigned char* to, bool* afterCr) {
+  unsigned char* const textEnd = compactLineEndsPlain(from, end, afterCr);
+  translateBytesPlain(table, from, static_cast<std::size_t>(textEnd - from), to);
+  return to + (textEnd - from);
 }
 
 unsigned char* compactLineEndsPlain(unsigned char* from, unsigned char* end, bool* afterCr) {

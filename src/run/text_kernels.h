@@ -28,6 +28,12 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
 // open: *afterCr is set, and what follows it decides. Returns the end of the rewritten text.
 unsigned char* compactLineEnds(unsigned char* from, unsigned char* end, bool* afterCr);
 
+// compactLineEnds over [from, end), then translateBytes of the text into to, which has room
+// for end - from + 32 bytes (the vector version may write past the end of the text; it
+// leaves the input as it is, the plain one rewrites it). Returns the end of the text in to.
+unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, unsigned char* end,
+                                   unsigned char* to, bool* afterCr);
+
 // The fingerprint of a block of input: 64 bits that depend on every byte, its place and the
 // length, so that a block read again can be told from the same block changed.
 std::uint64_t blockFingerprint(const unsigned char* data, std::size_t count);
@@ -37,6 +43,8 @@ std::uint64_t blockFingerprintPlain(const unsigned char* data, std::size_t count
 void translateBytesPlain(const ByteTable& table, const unsigned char* from, std::size_t count,
                          unsigned char* to);
 unsigned char* compactLineEndsPlain(unsigned char* from, unsigned char* end, bool* afterCr);
+unsigned char* compactAndTranslatePlain(const ByteTable& table, unsigned char* from,
+                                        unsigned char* end, unsigned char* to, bool* afterCr);
 
 }  // namespace glifon
 

@@ -251,6 +251,24 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
     translateBytesPlain(table, from, length, reinterpret_cast<unsigned char*>(outB.data()));
     ASSERT_EQ(outA, outB) << round;
 
+    // The line-end rule and the table in one go, into memory of its own.
+    std::string inA = text;
+    std::string inB = text;
+    std::string fusedA(length + 32, '\0');
+    std::string fusedB(length + 32, '\0');
+    bool openA = false;
+    bool openB = false;
+    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
+    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
+    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
+    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
+    const std::size_t fusedEndA = static_cast<std::size_t>(
+        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
+    const std::size_t fusedEndB = static_cast<std::size_t>(
+        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
+    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
+    ASSERT_EQ(openA, openB) << round;
+
     ASSERT_EQ(blockFingerprint(from, length), blockFingerprintPlain(from, length)) << round;
   }
   std::string block = randomText(random, kChannelBufferSize);

@@ -41,6 +41,14 @@ class TextFile {
     std::fclose(file);
   }
   const char* path() const { return path_.c_str(); }
+  std::string read() const {
+    std::string bytes;
+    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    char buffer[65536];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+  }
 
  private:
   static int counter_;
@@ -85,6 +93,16 @@ struct PassRun {
     return memory;
   }
 
+  // The same through a stream, as into an output file.
+  std::string outputPassToFile() {
+    TextFile out("");
+    OutputChannel output;
+    output.openStream(std::fopen(out.path(), "wb"), out.path());
+    glifon::outputPass(spool, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    output.finish();
+    return out.read();
+  }
+
   std::FILE* file;
   InputChannel in;
   SpoolFile spool;
@@ -117,6 +135,8 @@ TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
     }
     EXPECT_EQ(replayed.outputPass(), expected);
     EXPECT_EQ(replayed.outputPass(), expected);  // every pass starts from the first byte
+    EXPECT_TRUE(replayed.outputPassToFile() == expected);
+    EXPECT_TRUE(copied.outputPassToFile() == expected);
   }
 }
 

@@ -1,6 +1,7 @@
 # This machine's build: POSIX file system, options start with '-' only, no clipboard channel.
 add_library(glifon_platform OBJECT
   src/platform/platform_posix.cpp
+  src/platform/posix_files.cpp
   src/platform/file_identity_posix.cpp
   src/clipboard/clipboard_none.cpp)
 target_link_libraries(glifon_platform PUBLIC glifon_core)

@@ -24,6 +24,7 @@ unsigned char* findCr(unsigned char* from, unsigned char* end) {
   return at != nullptr ? static_cast<unsigned char*>(at) : end;
 }
 
+#if GLIFON_X86_KERNELS
 // The rule byte by byte from r on, for the last bytes of a block.
 unsigned char* compactTail(unsigned char* r, unsigned char* end, unsigned char* w, bool* afterCr) {
   for (; r < end; ++r) {
@@ -37,6 +38,7 @@ unsigned char* compactTail(unsigned char* r, unsigned char* end, unsigned char* 
   }
   return w;
 }
+#endif
 
 // The fingerprint's layout: 64-byte stripes into eight 64-bit lanes, each word mixed with a
 // key of its own position within a 1 KiB round (so that moving words around changes the

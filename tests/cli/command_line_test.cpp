@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "clipboard/clipboard_channel.h"
+#include "platform/platform.h"
 #include "run/process_exit.h"
 
 namespace glifon {
@@ -34,10 +37,13 @@ struct ScanCase {
   bool allDecodes;
   const char* inputPath;
   const char* outputPath;
+  bool useClipboard = false;
 };
 
+bool slashStartsOptions() { return std::strchr(kOptionChars, '/') != nullptr; }
+
 TEST(CommandLine, LetterRunsAndPaths) {
-  const ScanCase cases[] = {
+  std::vector<ScanCase> cases = {
       {{}, 255, 0, 5, false, '=', false, nullptr, nullptr},
       {{"-k"}, 1, 0, 5, false, '=', false, nullptr, nullptr},
       {{"-kw"}, 2, 0, 5, false, '=', false, nullptr, nullptr},  // later letters win
@@ -69,13 +75,29 @@ TEST(CommandLine, LetterRunsAndPaths) {
       {{"a", "b", "c"}, 255, 0, 5, false, '=', false, "a", "b"},
       {{"-k", "in", "-W", "out"}, 1, 2, 5, false, '=', false, "in", "out"},
       {{""}, 255, 0, 5, false, '=', false, "", nullptr},  // an empty argument is a path
-      // On this build only '-' starts an option: absolute paths are paths.
-      {{"/tmp/in.txt", "/tmp/out.txt"}, 255, 0, 5, false, '=', false, "/tmp/in.txt",
-       "/tmp/out.txt"},
-      {{"-/ver"}, 255, 0, 5, false, '=', false, nullptr, nullptr},
-      // No clipboard channel in this build: 'c' means nothing, so 'a' stays and paths count.
-      {{"-c", "-a", "file", "-k"}, 1, 0, 5, false, '=', true, "file", nullptr},
   };
+  if (slashStartsOptions()) {
+    // '/' starts an option as '-' does, in both places.
+    cases.push_back({{"/k", "/-W"}, 1, 0, 5, false, '=', false, nullptr, nullptr});
+    cases.push_back({{"/qa", "in"}, 255, 0, 5, true, 'a', false, "in", nullptr});
+    cases.push_back({{"/", "//verbose", "-/"}, 255, 0, 5, false, '=', false, nullptr, nullptr});
+  } else {
+    // Only '-' starts an option: absolute paths are paths.
+    cases.push_back({{"/tmp/in.txt", "/tmp/out.txt"}, 255, 0, 5, false, '=', false,
+                     "/tmp/in.txt", "/tmp/out.txt"});
+    cases.push_back({{"-/ver"}, 255, 0, 5, false, '=', false, nullptr, nullptr});
+  }
+  if (kHasClipboard) {
+    // 'c' clears 'a' and keeps it clear; the first path then ends the scan.
+    cases.push_back({{"-c", "-a", "file", "-k"}, 255, 0, 5, false, '=', false, nullptr, nullptr,
+                     true});
+    cases.push_back({{"-a", "-c"}, 255, 0, 5, false, '=', false, nullptr, nullptr, true});
+    cases.push_back({{"-ack"}, 1, 0, 5, false, '=', false, nullptr, nullptr, true});
+    cases.push_back({{"in", "-c", "out"}, 255, 0, 5, false, '=', false, "in", nullptr, true});
+  } else {
+    // No clipboard channel: 'c' means nothing, so 'a' stays and paths count.
+    cases.push_back({{"-c", "-a", "file", "-k"}, 1, 0, 5, false, '=', true, "file", nullptr});
+  }
   for (const ScanCase& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += "[" + a + "] ";
@@ -88,7 +110,7 @@ TEST(CommandLine, LetterRunsAndPaths) {
     EXPECT_EQ(options.qpDecode, c.qpDecode);
     EXPECT_EQ(options.qpChar, static_cast<unsigned char>(c.qpChar));
     EXPECT_EQ(options.allDecodes, c.allDecodes);
-    EXPECT_FALSE(options.useClipboard);
+    EXPECT_EQ(options.useClipboard, c.useClipboard);
     EXPECT_EQ(text(options.inputPath), text(c.inputPath));
     EXPECT_EQ(text(options.outputPath), text(c.outputPath));
     EXPECT_FALSE(options.translationMap.has_value());
@@ -103,9 +125,14 @@ TEST(CommandLine, PathsPointIntoTheArguments) {
 }
 
 TEST(CommandLine, TextsThatEndTheProcess) {
-  const std::vector<std::vector<std::string>> cases = {
+  std::vector<std::vector<std::string>> cases = {
       {"-?"}, {"-k?"}, {"--ver"}, {"--url"}, {"-t"}, {"-a", "-t"}, {"in", "--ver"},
   };
+  if (slashStartsOptions()) {
+    for (const char* arg : {"/?", "-/ver", "/-ver", "//ver", "//url", "/k?"}) {
+      cases.push_back({arg});
+    }
+  }
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     Scan scan(args);

@@ -121,10 +121,11 @@ TEST(Detection, ReportLinesAndConvertedText) {
 }
 
 TEST(Detection, BundledKoi8Letter) {
-  const e2e::Result result = e2e::run({e2e::samplePath("letter.koi8")});
+  const e2e::Result result = e2e::run({e2e::arg(e2e::samplePath("letter.koi8"))});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, e2e::onConsole("input koi8->cp866, output cp866\n"));
-  const std::string start = russian::toCp866("Дорогой Николай Петрович!\n");
+  const std::string start =
+      e2e::onConsole(russian::toCp866("Дорогой Николай Петрович!\n"));
   EXPECT_EQ(result.out.substr(0, start.size()), start);
 }
 

@@ -29,6 +29,22 @@ std::vector<std::string> splitWords(const std::string& text) {
   return words;
 }
 
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path + "/") {
+    if (c != '/') {
+      part += c;
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.clear();
+    }
+  }
+  return parts;
+}
+
 std::string currentTestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info != nullptr
@@ -43,6 +59,35 @@ std::string currentTestName() {
 }  // namespace
 
 std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
+
+std::string shellCommand() {
+  std::string command;
+  for (const std::string& word : splitWords(envOr("GLIFON_LAUNCHER", ""))) command += word + " ";
+  return command + "'" + programPath() + "'";
+}
+
+std::string targetPlatform() { return envOr("GLIFON_TARGET_PLATFORM", GLIFON_DEFAULT_PLATFORM); }
+
+bool slashStartsOptions() { return targetPlatform() != "posix"; }
+
+bool hasClipboard() {
+  const std::string platform = targetPlatform();
+  return platform == "nt" || platform == "os2";
+}
+
+std::string arg(const std::string& path, const std::string& workDir) {
+  if (!slashStartsOptions() || path.empty() || path[0] != '/') return path;
+  const std::vector<std::string> to = splitPath(path);
+  const std::vector<std::string> from = splitPath(workDir.empty() ? scratchDir() : workDir);
+  std::size_t common = 0;
+  while (common < to.size() && common < from.size() && to[common] == from[common]) ++common;
+  std::string relative;
+  for (std::size_t i = common; i < from.size(); ++i) relative += "../";
+  for (std::size_t i = common; i < to.size(); ++i) relative += to[i] + "/";
+  if (relative.empty()) return ".";
+  relative.pop_back();
+  return relative;
+}
 
 bool consoleTextMode() { return envOr("GLIFON_CONSOLE_TEXT_MODE", "0") == "1"; }
 
@@ -100,7 +145,7 @@ Result run(const Invocation& invocation) {
   }
 
   std::vector<std::string> argv = splitWords(envOr("GLIFON_LAUNCHER", ""));
-  argv.push_back(programPath());
+  argv.push_back(invocation.program.empty() ? programPath() : invocation.program);
   argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
 
   const pid_t pid = fork();

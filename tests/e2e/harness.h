@@ -22,10 +22,29 @@ struct Invocation {
   std::map<std::string, std::string> env;  // set (or, with an empty key list, unset) these
   std::vector<std::string> unsetEnv;
   std::string workDir;  // empty: a fresh scratch directory shared by the test
+  std::string program;  // empty: the program under test (programPath())
 };
 
 // The program under test (GLIFON_PROGRAM, else the one this tree built).
 std::string programPath();
+
+// The program under test as the start of a shell command line: the launcher's words, if any,
+// then the program's path in single quotes. For cases that need a shell's redirections.
+std::string shellCommand();
+
+// The platform the program under test is built for: "posix", "nt", "os2" or "dos"
+// (GLIFON_TARGET_PLATFORM, else the platform this tree was configured for).
+std::string targetPlatform();
+// Whether '/' as well as '-' starts an option on the program's command line (every platform
+// but POSIX). There an absolute POSIX path cannot be given as it is: see arg().
+bool slashStartsOptions();
+// Whether the program has the clipboard channel (the nt and os2 builds).
+bool hasClipboard();
+
+// A path in the form to give the program as an argument, and to expect in its messages:
+// unchanged where '/' does not start an option, else relative to the program's working
+// directory (workDir, default scratchDir()).
+std::string arg(const std::string& path, const std::string& workDir = std::string());
 
 Result run(const Invocation& invocation);
 inline Result run(std::vector<std::string> args, std::string input = std::string()) {

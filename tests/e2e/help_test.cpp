@@ -106,7 +106,7 @@ TEST(HelpAndVersion, OtherSpellingsAreNotWordOptions) {
 TEST(HelpAndVersion, NotReadAfterTheSecondPath) {
   const std::string in = e2e::writeFile("in.txt", "plain text\n");
   const std::string out = e2e::scratchDir() + "/out.txt";
-  const e2e::Result r = e2e::run({in, out, "--help"});
+  const e2e::Result r = e2e::run({e2e::arg(in), e2e::arg(out), "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, onConsole(kPlainRun));
@@ -114,18 +114,16 @@ TEST(HelpAndVersion, NotReadAfterTheSecondPath) {
 }
 
 TEST(HelpAndVersion, TextThatCannotBeWrittenIsAFailure) {
-  // A shell redirects standard output to a full device; that needs the program run directly.
-  const char* launcher = std::getenv("GLIFON_LAUNCHER");
-  if (e2e::consoleTextMode() || (launcher != nullptr && *launcher != '\0')) GTEST_SKIP();
+  // A shell redirects standard output to a full device.
   const std::string err = e2e::scratchDir() + "/err";
   for (const std::string word : {"--help", "--version"}) {
     SCOPED_TRACE(word);
-    const std::string command =
-        "'" + e2e::programPath() + "' " + word + " >/dev/full 2>'" + err + "'";
+    const std::string command = e2e::shellCommand() + " " + word + " >/dev/full 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(e2e::readFile(err), "Error writing standard output\nNo space left on device\n");
+    EXPECT_EQ(e2e::readFile(err),
+              onConsole("Error writing standard output\nNo space left on device\n"));
   }
 }
 

@@ -82,14 +82,14 @@ std::string encode(const std::string& text, char special) {
 }
 
 TEST(QuotedPrintable, DetectionSeesTheDecodedText) {
-  const e2e::Result plain = e2e::run({e2e::samplePath("letter.koi8")});
+  const e2e::Result plain = e2e::run({e2e::arg(e2e::samplePath("letter.koi8"))});
   ASSERT_EQ(plain.status, 0);
   const std::string letter = e2e::readFile(e2e::samplePath("letter.koi8"));
   for (const char* special : {"=", "%"}) {
     SCOPED_TRACE(special);
     const std::string encoded = e2e::writeFile("letter.qp", encode(letter, special[0]));
     const std::string option = std::string("-q") + (special[0] == '=' ? "" : special);
-    const e2e::Result decoded = e2e::run({option, encoded});
+    const e2e::Result decoded = e2e::run({option, e2e::arg(encoded)});
     EXPECT_EQ(decoded.out, plain.out);
     EXPECT_EQ(decoded.err, plain.err);
     EXPECT_EQ(decoded.status, 0);

@@ -59,7 +59,7 @@ struct Case {
 
 std::vector<std::string> withSamplePaths(const std::vector<std::string>& args) {
   std::vector<std::string> out;
-  for (const std::string& a : args) out.push_back(a[0] == '-' ? a : e2e::samplePath(a));
+  for (const std::string& a : args) out.push_back(a[0] == '-' ? a : e2e::arg(e2e::samplePath(a)));
   return out;
 }
 
@@ -107,7 +107,7 @@ TEST(Samples, EveryCodePageIntoEveryOther) {
       SCOPED_TRACE(std::string(notes[in].file) + " -> " + notes[out].file);
       const e2e::Result r = e2e::run({std::string("-") + inputLetters[in],
                                       std::string("-") + outputLetters[out],
-                                      e2e::samplePath(notes[in].file)});
+                                      e2e::arg(e2e::samplePath(notes[in].file))});
       EXPECT_EQ(r.out, onConsole(sample(notes[out].file)));
       EXPECT_EQ(r.err, onConsole(std::string("input ") + notes[in].page + "->cp866, output " +
                                  notes[out].page + "\n"));
@@ -119,7 +119,7 @@ TEST(Samples, EveryCodePageIntoEveryOther) {
 TEST(Samples, ReadmeExamples) {
   // Convert a cp1251 file to koi8 in place.
   const std::string copy = e2e::writeFile("note.cp1251", sample("note.cp1251"));
-  e2e::Result r = e2e::run({"-K", copy, copy});
+  e2e::Result r = e2e::run({"-K", e2e::arg(copy), e2e::arg(copy)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, onConsole("input cp1251->cp866, output koi8\n"));
@@ -127,15 +127,15 @@ TEST(Samples, ReadmeExamples) {
 
   // Read the mail and keep it in cp1251.
   const std::string mail = e2e::scratchDir() + "/mail.txt";
-  r = e2e::run({"-qW", e2e::samplePath("mail.eml"), mail});
+  r = e2e::run({"-qW", e2e::arg(e2e::samplePath("mail.eml")), e2e::arg(mail)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, onConsole("input koi8->cp866, output cp1251\n"));
   // Read back as cp1251, that is the mail's text.
-  r = e2e::run({"-w", mail});
+  r = e2e::run({"-w", e2e::arg(mail)});
   EXPECT_EQ(r.out, onConsole(originalOf("mail")));
 
   // Without -q the escapes stay: the mail holds only ASCII, so it is written unchanged.
-  r = e2e::run({e2e::samplePath("mail.eml")});
+  r = e2e::run({e2e::arg(e2e::samplePath("mail.eml"))});
   EXPECT_EQ(r.out, onConsole(sample("mail.eml")));
   EXPECT_EQ(r.err, onConsole("input cp866->cp866, output cp866\n"));
 }
@@ -160,15 +160,17 @@ TEST(Samples, TransliterationThroughTheTransfile) {
   EXPECT_EQ(expected.substr(0, expected.find('\n')), "Gorodskaq biblioteka");
 
   const e2e::Result r =
-      e2e::run({"-t", e2e::samplePath("translit.tab"), e2e::samplePath("note.cp866")});
+      e2e::run({"-t", e2e::arg(e2e::samplePath("translit.tab")),
+                e2e::arg(e2e::samplePath("note.cp866"))});
   EXPECT_EQ(r.out, onConsole(expected));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
   // A koi8 text is first converted, then transliterated: two runs in a pipe.
-  const e2e::Result first = e2e::run({e2e::samplePath("note.koi8")});
+  const e2e::Result first = e2e::run({e2e::arg(e2e::samplePath("note.koi8"))});
   EXPECT_EQ(first.err, onConsole("input koi8->cp866, output cp866\n"));
-  const e2e::Result second = e2e::run({"-t", e2e::samplePath("translit.tab")}, first.out);
+  const e2e::Result second =
+      e2e::run({"-t", e2e::arg(e2e::samplePath("translit.tab"))}, first.out);
   EXPECT_EQ(second.out, onConsole(expected));
   EXPECT_EQ(second.status, 0);
 }

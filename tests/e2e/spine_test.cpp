@@ -92,7 +92,9 @@ TEST(Conversion, NamedInputPageThroughStandardStreams) {
       {{"-ni"}, "\xB0\xD0", "\x80\xA0", "input iso8859-5->cp866, output cp866\n", 0},
       // Bytes below 0x80 pass unchanged, NUL and 0x1A included; a named page reports
       // whatever the text holds.
-      {{"-k"}, std::string("a\0b\x1a" "c", 5), std::string("a\0b\x1a" "c", 5),
+      // (In the C runtime's text mode of the Windows NT build, 0x1A ends standard input.)
+      {{"-k"}, std::string("a\0b\x1a" "c", 5),
+       e2e::consoleTextMode() ? std::string("a\0b", 3) : std::string("a\0b\x1a" "c", 5),
        "input koi8->cp866, output cp866\n", 0},
       {{"-k"}, "", "", "input koi8->cp866, output cp866\n", 0},
   };
@@ -112,7 +114,7 @@ TEST(Conversion, LineEndsOfANamedInput) {
   for (const auto& c : cases) {
     const std::string in = e2e::writeFile("in.txt", c.input);
     const std::string out = e2e::scratchDir() + "/out.txt";
-    const e2e::Result r = e2e::run({"-k", in, out});
+    const e2e::Result r = e2e::run({"-k", e2e::arg(in), e2e::arg(out)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(e2e::readFile(out), c.out);
@@ -123,27 +125,27 @@ TEST(Conversion, NamedFilesAndTheirOrder) {
   const std::string in = e2e::writeFile("letter.txt", kKoi8);
   const std::string out = e2e::scratchDir() + "/out.txt";
   // Arguments after the second path are not read: -W would change the output page.
-  e2e::Result r = e2e::run({"-k", in, out, "-W"});
+  e2e::Result r = e2e::run({"-k", e2e::arg(in), e2e::arg(out), "-W"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, onConsole("input koi8->cp866, output cp866\n"));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(e2e::readFile(out), kCp866);
 
   // A third path is ignored and never created.
-  r = e2e::run({"-k", in, out, "third.txt"});
+  r = e2e::run({"-k", e2e::arg(in), e2e::arg(out), "third.txt"});
   EXPECT_EQ(r.status, 0);
   struct stat info;
   EXPECT_NE(stat((e2e::scratchDir() + "/third.txt").c_str(), &info), 0);
 
   // The same file as input and output ends up holding the converted text.
-  r = e2e::run({"-k", in, in});
+  r = e2e::run({"-k", e2e::arg(in), e2e::arg(in)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(in), kCp866);
 
   // An empty input still creates an empty output file.
   const std::string empty = e2e::writeFile("empty.txt", "");
   const std::string emptyOut = e2e::scratchDir() + "/empty-out.txt";
-  r = e2e::run({"-k", empty, emptyOut});
+  r = e2e::run({"-k", e2e::arg(empty), e2e::arg(emptyOut)});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(stat(emptyOut.c_str(), &info) == 0 && info.st_size == 0);
 }
@@ -155,24 +157,32 @@ TEST(Failures, MessagesAndStatus) {
       {{"-k", "missing.txt"}, "", "",
        "Can not open input file missing.txt\nNo such file or directory\n", 1},
       {{"-k", ""}, "", "", "Can not open input file \nNo such file or directory\n", 1},
-      // A directory opens but cannot be read: not an empty text.
-      {{"-k", dir}, "", "", "Can not read input file " + dir + "\nIs a directory\n", 1},
+      // A directory opens but cannot be read: not an empty text. (Windows opens none.)
+      {{"-k", e2e::arg(dir)}, "", "",
+       e2e::targetPlatform() == "nt"
+           ? "Can not open input file " + e2e::arg(dir) + "\nPermission denied\n"
+           : "Can not read input file " + e2e::arg(dir) + "\nIs a directory\n",
+       1},
       // The output is opened after the input has been read, and before any report line.
-      {{"-k", in, "no/such/dir/out.txt"}, "", "",
+      {{"-k", e2e::arg(in), "no/such/dir/out.txt"}, "", "",
        "Error creating output file no/such/dir/out.txt\nNo such file or directory\n", 1},
-      {{"-k", in, "/dev/full"}, "", "",
-       "input koi8->cp866, output cp866\nError writing output file /dev/full\n"
-       "No space left on device\n",
+      {{"-k", e2e::arg(in), e2e::arg("/dev/full")}, "", "",
+       "input koi8->cp866, output cp866\nError writing output file " + e2e::arg("/dev/full") +
+           "\nNo space left on device\n",
        1},
   };
   for (const Case& c : cases) expectRun(c);
 }
 
 TEST(Failures, SpoolThatCannotBeCreatedLeavesTheOutputAlone) {
+  if (e2e::targetPlatform() == "nt") {
+    GTEST_SKIP() << "the Windows NT build takes its temporary directory from TMP, which wine "
+                    "sets from its registry for every program";
+  }
   const std::string in = e2e::writeFile("in.txt", kKoi8);
   const std::string out = e2e::writeFile("out.txt", "keep me\n");
   e2e::Invocation inv;
-  inv.args = {"-k", in, out};
+  inv.args = {"-k", e2e::arg(in), e2e::arg(out)};
   inv.env["TMPDIR"] = e2e::scratchDir() + "/no-such-dir";
   const e2e::Result r = e2e::run(inv);
   EXPECT_EQ(r.err, onConsole("Error creating tmpfile: No such file or directory\n"));
@@ -182,18 +192,15 @@ TEST(Failures, SpoolThatCannotBeCreatedLeavesTheOutputAlone) {
 }
 
 TEST(Failures, WriteErrorOnStandardOutput) {
-  e2e::Invocation inv;
-  inv.args = {"-k", e2e::writeFile("in.txt", kKoi8)};
+  e2e::writeFile("in.txt", kKoi8);
   // Standard output on a full device: the harness cannot redirect it, so a shell does.
-  const std::string command = "'" + e2e::programPath() + "' -k '" + inv.args[1] +
-                              "' >/dev/full 2>'" + e2e::scratchDir() + "/err'";
-  if (!e2e::consoleTextMode()) {
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
-              "input koi8->cp866, output cp866\nError writing standard output\n"
-              "No space left on device\n");
-  }
+  const std::string command =
+      "cd '" + e2e::scratchDir() + "' && " + e2e::shellCommand() + " -k in.txt >/dev/full 2>err";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
+            onConsole("input koi8->cp866, output cp866\nError writing standard output\n"
+                      "No space left on device\n"));
 }
 
 }  // namespace

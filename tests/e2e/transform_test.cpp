@@ -101,7 +101,7 @@ TEST(Transfile, WritesANamedOutputFile) {
   e2e::writeFile("tbl", kTable);
   e2e::writeFile("in", "cab\n");
   const std::string out = e2e::scratchDir() + "/out";
-  const e2e::Result r = e2e::run(withoutSearchPath({"-t", "tbl", "in", out}));
+  const e2e::Result r = e2e::run(withoutSearchPath({"-t", "tbl", "in", e2e::arg(out)}));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -148,7 +148,7 @@ TEST(Transfile, AFailureLeavesTheOutputFileAlone) {
   e2e::writeFile("tbl", "abc\n");
   e2e::writeFile("in", "cab\n");
   const std::string out = e2e::writeFile("out", "keep");
-  const e2e::Result r = e2e::run(withoutSearchPath({"-t", "tbl", "in", out}));
+  const e2e::Result r = e2e::run(withoutSearchPath({"-t", "tbl", "in", e2e::arg(out)}));
   EXPECT_EQ(r.err, e2e::onConsole("Incorrect transfile format\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(e2e::readFile(out), "keep");
@@ -246,8 +246,10 @@ TEST(Transfile, PathsOfAnyLength) {
   const e2e::Result r = e2e::run(inv);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
+  // Windows answers a path over its length limit as one that does not exist.
+  const int error = e2e::targetPlatform() == "nt" ? ENOENT : ENAMETOOLONG;
   const std::string tail = e2e::onConsole(name + "\nTransfile " + name + " not opened\n" +
-                                          std::strerror(ENAMETOOLONG) + "\n");
+                                          std::strerror(error) + "\n");
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
 }

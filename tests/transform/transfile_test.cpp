@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "run/process_exit.h"
 
 namespace glifon {
@@ -97,6 +98,12 @@ class FakeProbe : public PathProbe {
   }
 };
 
+// A directory and a name as the search joins them: with this platform's separator, unless
+// the directory already ends in it.
+std::string join(const std::string& dir, const std::string& name) {
+  return dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
+}
+
 struct SearchCase {
   const char* what;
   std::string name;
@@ -116,12 +123,12 @@ TEST(Transfile, Search) {
        "sub/tbl", false},
       {"backslash: no search", "sub\\tbl", {}, "/home/u", nullptr, "/bin/glifon", "sub\\tbl",
        false},
-      {"current directory", "tbl", {"/home/u/tbl"}, "/home/u", nullptr, "/bin/glifon",
-       "/home/u/tbl", false},
-      {"current directory is the root", "tbl", {"/tbl"}, "/", nullptr, "/bin/glifon", "/tbl",
-       false},
-      {"current directory before the list", "tbl", {"/home/u/tbl", "/p/tbl"}, "/home/u", "/p",
-       "/bin/glifon", "/home/u/tbl", false},
+      {"current directory", "tbl", {join("/home/u", "tbl")}, "/home/u", nullptr, "/bin/glifon",
+       join("/home/u", "tbl"), false},
+      {"current directory is the root", "tbl", {join("/", "tbl")}, "/", nullptr, "/bin/glifon",
+       join("/", "tbl"), false},
+      {"current directory before the list", "tbl", {join("/home/u", "tbl"), join("/p", "tbl")},
+       "/home/u", "/p", "/bin/glifon", join("/home/u", "tbl"), false},
       {"a name starting with a dot", ".tbl", {".tbl"}, "/home/u", nullptr, "/bin/glifon",
        ".tbl", false},
       {"a name with a drive", "c:tbl", {"c:tbl"}, "/home/u", nullptr, "/bin/glifon", "c:tbl",
@@ -129,8 +136,8 @@ TEST(Transfile, Search) {
       {"unknown current directory", "tbl", {"tbl"}, "", nullptr, "/bin/glifon", "tbl", false},
       {"list with empty entries", "tbl", {"/b/tbl"}, "/home/u", ";;/a;/b/;", "/bin/glifon",
        "/b/tbl", false},
-      {"first entry that holds it", "tbl", {"/a/tbl", "/b/tbl"}, "/home/u", "/b;/a",
-       "/bin/glifon", "/b/tbl", false},
+      {"first entry that holds it", "tbl", {join("/a", "tbl"), join("/b", "tbl")}, "/home/u",
+       "/b;/a", "/bin/glifon", join("/b", "tbl"), false},
       {"entry ending in a colon", "tbl", {"c:tbl"}, "/home/u", "/x;c:", "/bin/glifon", "c:tbl",
        false},
       {"entry ending in a backslash", "tbl", {"/x\\tbl"}, "/home/u", "/x\\", "/bin/glifon",
@@ -139,10 +146,10 @@ TEST(Transfile, Search) {
        "/opt/g/bin/tbl", true},
       {"empty list", "tbl", {}, "/home/u", "", "/opt/g/bin/glifon", "/opt/g/bin/tbl", true},
       {"list not set", "tbl", {}, "/home/u", nullptr, "/glifon", "/tbl", true},
-      {"long current directory", longName, {"/" + longDir + "/" + longName}, "/" + longDir,
-       nullptr, "/bin/glifon", "/" + longDir + "/" + longName, false},
-      {"long list entry", longName, {longDir + "/" + longName}, "/home/u", longDir.c_str(),
-       "/bin/glifon", longDir + "/" + longName, false},
+      {"long current directory", longName, {join("/" + longDir, longName)}, "/" + longDir,
+       nullptr, "/bin/glifon", join("/" + longDir, longName), false},
+      {"long list entry", longName, {join(longDir, longName)}, "/home/u", longDir.c_str(),
+       "/bin/glifon", join(longDir, longName), false},
       {"long program directory", longName, {}, "/home/u", nullptr, "/" + longDir + "/glifon",
        "/" + longDir + "/" + longName, true},
   };
@@ -167,7 +174,8 @@ TEST(Transfile, ANameWithASlashProbesNothing) {
   findTransfile("./tbl", "GLIFONPATH", "glifon", probe);
   EXPECT_TRUE(probe.probed.empty());
   findTransfile("tbl", "GLIFONPATH", "glifon", probe);
-  EXPECT_EQ(probe.probed, (std::vector<std::string>{"/home/u/tbl", "/a/tbl", "/b/tbl"}));
+  EXPECT_EQ(probe.probed, (std::vector<std::string>{join("/home/u", "tbl"), join("/a", "tbl"),
+                                                     join("/b", "tbl")}));
 }
 
 // Loads through the fake search; the file itself is real. Returns the exit status, or -1
@@ -225,7 +233,8 @@ TEST_F(TransfileLoad, BesideTheProgramThePathGoesToStandardError) {
 
 TEST_F(TransfileLoad, FailuresNameTheTransfileAsTyped) {
   FakeProbe probe;
-  probe.files.insert(write("empty", ""));
+  write("empty", "");
+  probe.files.insert(join(dir_, "empty"));
   probe.cwd = dir_;
   probe.program = dir_ + "/bin/glifon";
   std::string err;

@@ -28,7 +28,8 @@ std::string repeated(const std::string& text, std::size_t times) {
 
 TEST(LargeInput, ConvertsAsTheSameTextInPieces) {
   const std::string small = e2e::writeFile("small.txt", kPiece);
-  const e2e::Result pieceRun = e2e::run({"-q", "-k", small, e2e::scratchDir() + "/small.out"});
+  const e2e::Result pieceRun =
+      e2e::run({"-q", "-k", e2e::arg(small), e2e::arg(e2e::scratchDir() + "/small.out")});
   ASSERT_EQ(pieceRun.status, 0);
   const std::string piece = e2e::readFile(e2e::scratchDir() + "/small.out");
   ASSERT_FALSE(piece.empty());
@@ -37,18 +38,19 @@ TEST(LargeInput, ConvertsAsTheSameTextInPieces) {
   const std::string large = e2e::writeFile("large.txt", repeated(kPiece, times));
   const std::string expected = repeated(piece, times);
 
-  const e2e::Result toFile = e2e::run({"-q", "-k", large, e2e::scratchDir() + "/large.out"});
+  const e2e::Result toFile =
+      e2e::run({"-q", "-k", e2e::arg(large), e2e::arg(e2e::scratchDir() + "/large.out")});
   EXPECT_EQ(toFile.status, 0);
   EXPECT_EQ(toFile.err, e2e::onConsole("input koi8->cp866, output cp866\n"));
   EXPECT_TRUE(e2e::readFile(e2e::scratchDir() + "/large.out") == expected);
 
-  const e2e::Result toStdout = e2e::run({"-q", "-k", large});
+  const e2e::Result toStdout = e2e::run({"-q", "-k", e2e::arg(large)});
   EXPECT_EQ(toStdout.status, 0);
   EXPECT_TRUE(toStdout.out == e2e::onConsole(expected));
 
   // In place: the output file is the input file.
   const std::string inPlace = e2e::writeFile("in-place.txt", repeated(kPiece, times));
-  const e2e::Result same = e2e::run({"-q", "-k", inPlace, inPlace});
+  const e2e::Result same = e2e::run({"-q", "-k", e2e::arg(inPlace), e2e::arg(inPlace)});
   EXPECT_EQ(same.status, 0);
   EXPECT_EQ(same.err, e2e::onConsole("input koi8->cp866, output cp866\n"));
   EXPECT_TRUE(e2e::readFile(inPlace) == expected);
@@ -57,14 +59,14 @@ TEST(LargeInput, ConvertsAsTheSameTextInPieces) {
   const std::string linked = e2e::writeFile("linked.txt", repeated(kPiece, times));
   const std::string link = e2e::scratchDir() + "/link.txt";
   ASSERT_EQ(::link(linked.c_str(), link.c_str()), 0);
-  const e2e::Result throughLink = e2e::run({"-q", "-k", linked, link});
+  const e2e::Result throughLink = e2e::run({"-q", "-k", e2e::arg(linked), e2e::arg(link)});
   EXPECT_EQ(throughLink.status, 0);
   EXPECT_TRUE(e2e::readFile(linked) == expected);
 }
 
 TEST(LargeInput, AllDecodesFrameTheWholeText) {
   const std::string small = e2e::writeFile("small.txt", kPiece);
-  const e2e::Result pieceRun = e2e::run({"-q", "-a", "-k", small});
+  const e2e::Result pieceRun = e2e::run({"-q", "-a", "-k", e2e::arg(small)});
   ASSERT_EQ(pieceRun.status, 0);
   // One framed block: separator, report line, separator, then the text.
   const std::size_t second = pieceRun.out.find("------------------------", 1);
@@ -75,7 +77,7 @@ TEST(LargeInput, AllDecodesFrameTheWholeText) {
 
   const std::size_t times = 2 * 1024 * 1024 / kPiece.size();
   const std::string large = e2e::writeFile("large.txt", repeated(kPiece, times));
-  const e2e::Result run = e2e::run({"-q", "-a", "-k", large});
+  const e2e::Result run = e2e::run({"-q", "-a", "-k", e2e::arg(large)});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out == frame + repeated(piece, times));
 }

@@ -111,6 +111,18 @@ struct PassRun {
   std::size_t length = 0;
 };
 
+// Builds that cannot tell files apart copy every input into the spool instead.
+bool readsFilesAgain() {
+  std::FILE* file = std::tmpfile();
+  FileIdentity identity;
+  const bool known = identifyStream(file, &identity);
+  std::fclose(file);
+  return known;
+}
+
+#define SKIP_UNLESS_FILES_ARE_READ_AGAIN() \
+  if (!readsFilesAgain()) GTEST_SKIP() << "this build copies every input into the spool"
+
 SpoolSettings qpSettings() {
   SpoolSettings settings;
   settings.qpDecode = true;
@@ -118,6 +130,7 @@ SpoolSettings qpSettings() {
 }
 
 TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
   buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 3 * kChannelBufferSize + 5);
   TextFile file(text);
@@ -141,6 +154,7 @@ TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
 }
 
 TEST(InputReplay, IgnoresTextAppendedAfterTheFirstPass) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
   buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 100);
   TextFile file(text);
@@ -157,6 +171,7 @@ TEST(InputReplay, IgnoresTextAppendedAfterTheFirstPass) {
 }
 
 TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
   buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 100);
   const struct {
@@ -188,6 +203,7 @@ TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
 }
 
 TEST(InputReplay, AbandonedAfterTheFirstPassTheTextIsStoredAfterAll) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
   // What the run does when the output turns out to be the input: the first pass again,
   // this time into the spool, with the counts made afresh.
   buildInverseTables();
@@ -216,7 +232,7 @@ TEST(InputReplay, OnlyLargeRegularFilesAreReadAgain) {
   TextFile small("short text\n");
   PassRun run(small.path());
   EXPECT_FALSE(run.replay.begin(run.in, run.spool, {}, false));
-  EXPECT_TRUE(run.replay.begin(run.in, run.spool, {}, false, 1));
+  EXPECT_EQ(run.replay.begin(run.in, run.spool, {}, false, 1), readsFilesAgain());
 
   std::string text = "clipboard text";
   InputChannel clipboard;

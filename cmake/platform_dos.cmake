@@ -7,6 +7,7 @@ add_library(glifon_platform OBJECT
   src/platform/same_file_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
+  src/platform/file_identity_none.cpp
   src/clipboard/clipboard_none.cpp)
 target_link_libraries(glifon_platform PUBLIC glifon_core)
 target_link_options(glifon_platform INTERFACE -Wl,--wrap=fopen)

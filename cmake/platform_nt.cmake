@@ -10,6 +10,7 @@
 if(CMAKE_CROSSCOMPILING)
   add_library(glifon_platform OBJECT
     src/platform/platform_win32.cpp
+    src/platform/file_identity_none.cpp
     src/platform/same_file_none.cpp
     src/clipboard/clipboard_win32.cpp)
   target_link_libraries(glifon_platform PUBLIC glifon_core)

@@ -9,6 +9,7 @@ add_library(glifon_platform OBJECT
   src/platform/same_file_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
+  src/platform/file_identity_none.cpp
   src/clipboard/clipboard_os2.cpp
   src/os2emu/os2emu.cpp)
 target_include_directories(glifon_platform PUBLIC src/os2emu)

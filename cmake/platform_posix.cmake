@@ -3,6 +3,7 @@ add_library(glifon_platform OBJECT
   src/platform/platform_posix.cpp
   src/platform/same_file_posix.cpp
   src/platform/posix_files.cpp
+  src/platform/file_identity_posix.cpp
   src/clipboard/clipboard_none.cpp)
 target_link_libraries(glifon_platform PUBLIC glifon_core)
 

@@ -15,6 +15,9 @@ void InputChannel::openStream(std::FILE* stream, const char* name) {
   textStart_ = storage_.data() + kGiveBackRoom;
   pos_ = end_ = textStart_;
   atEnd_ = false;
+  streamBytesRead_ = 0;
+  limited_ = false;
+  watcher_ = nullptr;
 }
 
 void InputChannel::openText(unsigned char* text, std::size_t length) {
@@ -23,28 +26,52 @@ void InputChannel::openText(unsigned char* text, std::size_t length) {
   textStart_ = pos_ = text;
   end_ = text + length;
   atEnd_ = true;
+  streamBytesRead_ = 0;
+  limited_ = false;
+  watcher_ = nullptr;
+}
+
+void InputChannel::failRead(int error) {
+  // A text cut short must not be written out as if it were whole.
+  if (name_ != nullptr) {
+    std::fprintf(stderr, "Can not read input file %s\n", name_);
+  } else {
+    std::fputs("Can not read standard input\n", stderr);
+  }
+  writeErrorLine(error);
+  endProcess(1);
+}
+
+void InputChannel::restartAt(long offset) {
+  errno = 0;
+  if (std::fseek(stream_, offset, SEEK_SET) != 0) failRead(errno);
+  std::clearerr(stream_);
+  pos_ = end_ = storage_.data() + kGiveBackRoom;
+  atEnd_ = false;
+  streamBytesRead_ = 0;
+  limited_ = false;
 }
 
 bool InputChannel::fill() {
   if (pos_ < end_) return true;
   if (atEnd_) return false;
+  std::size_t want = kChannelBufferSize;
+  if (limited_ && limit_ - streamBytesRead_ < want) {
+    want = static_cast<std::size_t>(limit_ - streamBytesRead_);
+    if (want == 0) {
+      atEnd_ = true;
+      return false;
+    }
+  }
   unsigned char* const buffer = storage_.data() + kGiveBackRoom;
   errno = 0;
-  const std::size_t got = std::fread(buffer, 1, kChannelBufferSize, stream_);
-  if (got < kChannelBufferSize && std::ferror(stream_)) {
-    // A text cut short must not be written out as if it were whole.
-    const int error = errno;
-    if (name_ != nullptr) {
-      std::fprintf(stderr, "Can not read input file %s\n", name_);
-    } else {
-      std::fputs("Can not read standard input\n", stderr);
-    }
-    writeErrorLine(error);
-    endProcess(1);
-  }
+  const std::size_t got = std::fread(buffer, 1, want, stream_);
+  if (got < want && std::ferror(stream_)) failRead(errno);
   // A short read that is no error is the end of the input: no further read is made, so a
   // terminal's end-of-file is taken once.
-  if (got < kChannelBufferSize) atEnd_ = true;
+  if (got < want) atEnd_ = true;
+  streamBytesRead_ += got;
+  if (watcher_ != nullptr) watcher_->blockRead(buffer, got, want);
   pos_ = buffer;
   end_ = buffer + got;
   return got > 0;
@@ -53,9 +80,14 @@ bool InputChannel::fill() {
 int InputChannel::refill() { return fill() ? *pos_++ : -1; }
 
 void OutputChannel::openStream(std::FILE* stream, const char* name) {
+  // Every byte goes through the channel's own buffer; a second buffer in the stream would
+  // only copy each block once more and split it into two writes.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   stream_ = stream;
   name_ = name;
-  storage_.assign(kChannelBufferSize, 0);
+  // Two input buffers and the slack: a whole input buffer, give-backs included, always fits
+  // after what is buffered once that is down to one buffer.
+  storage_.assign(2 * kChannelBufferSize + kOutputSlack, 0);
   begin_ = pos_ = storage_.data();
   end_ = begin_ + storage_.size();
 }

@@ -7,12 +7,27 @@
 // then overwritten in place. The per-byte calls are inline and touch only that memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace glifon {
 
 constexpr std::size_t kChannelBufferSize = 64 * 1024;
+// Room the output side keeps beyond one input buffer, for vector stores past the last byte.
+constexpr std::size_t kOutputSlack = 64;
+
+// Sees every block that the input side reads from its stream, before any byte of it is handed
+// out (the second reading of an input file checks its blocks against the first reading).
+class ReadWatcher {
+ public:
+  // count is what the read gave; wanted is what was asked for (count < wanted only at the end
+  // of the input).
+  virtual void blockRead(const unsigned char* data, std::size_t count, std::size_t wanted) = 0;
+
+ protected:
+  ~ReadWatcher() = default;
+};
 
 class InputChannel {
  public:
@@ -34,19 +49,35 @@ class InputChannel {
   }
 
   // Block access for passes that scan the input a buffer at a time: the bytes that readByte
-  // would return next without a refill, and how to mark some of them as read.
-  const unsigned char* bufferedBegin() const { return pos_; }
-  const unsigned char* bufferedEnd() const { return end_; }
+  // would return next without a refill, and how to mark some of them as read. A pass may
+  // rewrite buffered bytes in place before it marks them as read (the line-end rule packs
+  // the text in the buffer); in text mode they are the caller's own memory.
+  unsigned char* bufferedBegin() const { return pos_; }
+  unsigned char* bufferedEnd() const { return end_; }
   void consume(std::size_t count) { pos_ += count; }
   // Loads the next block when the buffered bytes are used up; false at the end of input.
   bool fill();
 
   std::FILE* stream() const { return stream_; }
+  const char* name() const { return name_; }
+  // Stream input: starts reading again at a byte offset of the stream, from an empty buffer
+  // and with no limit. A failure to get there is reported like a read error.
+  void restartAt(long offset);
+  // Stream input: reads stop, as at the end of the input, once limit bytes have been read
+  // from the stream since openStream or restartAt.
+  void limitTo(std::uint64_t limit) {
+    limit_ = limit;
+    limited_ = true;
+  }
+  void setWatcher(ReadWatcher* watcher) { watcher_ = watcher; }
+  // Bytes read from the stream since openStream or restartAt.
+  std::uint64_t streamBytesRead() const { return streamBytesRead_; }
   // Where the read position stands within the text given to openText.
   std::size_t textPosition() const { return static_cast<std::size_t>(pos_ - textStart_); }
 
  private:
   int refill();
+  [[noreturn]] void failRead(int error);
 
   // Room before the buffer for bytes given back right after a refill.
   static constexpr std::size_t kGiveBackRoom = 16;
@@ -58,6 +89,10 @@ class InputChannel {
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;
   bool atEnd_ = true;
+  std::uint64_t streamBytesRead_ = 0;
+  std::uint64_t limit_ = 0;
+  bool limited_ = false;
+  ReadWatcher* watcher_ = nullptr;
 };
 
 class OutputChannel {
@@ -83,6 +118,11 @@ class OutputChannel {
   // guaranteed between reserve() and the end of the buffer.
   unsigned char* reserve() {
     if (pos_ == end_) flushBuffer();
+    return pos_;
+  }
+  // Stream output: room for at least count bytes (up to kChannelBufferSize + kOutputSlack).
+  unsigned char* reserve(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - pos_) < count) flushBuffer();
     return pos_;
   }
   unsigned char* bufferEnd() const { return end_; }

@@ -25,6 +25,8 @@ void SpoolFile::create() {
 
 void SpoolFile::adopt(std::FILE* file) {
   file_ = file;
+  length_ = 0;
+  readPos_ = 0;
   buffer_.assign(kChannelBufferSize, 0);
   pos_ = buffer_.data();
   end_ = pos_ + buffer_.size();
@@ -37,7 +39,18 @@ void SpoolFile::flushWrites() {
     writePrefixedError("Error writing tmpfile");
     endProcess(1);
   }
+  length_ += count;
   pos_ = buffer_.data();
+}
+
+void SpoolFile::startOver() {
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    writePrefixedError("Error writing tmpfile");
+    endProcess(1);
+  }
+  pos_ = buffer_.data();
+  length_ = 0;
 }
 
 void SpoolFile::putBytes(const unsigned char* data, std::size_t count) {
@@ -68,12 +81,17 @@ void SpoolFile::rewind() {
     endProcess(1);
   }
   std::clearerr(file_);
+  readPos_ = 0;
 }
 
 std::size_t SpoolFile::readBlock(const unsigned char** data) {
+  std::size_t want = buffer_.size();
+  if (length_ - readPos_ < want) want = static_cast<std::size_t>(length_ - readPos_);
+  if (want == 0) return 0;
   errno = 0;
-  const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  if (got < buffer_.size() && std::ferror(file_)) {
+  const std::size_t got = std::fread(buffer_.data(), 1, want, file_);
+  readPos_ += got;
+  if (got < want && std::ferror(file_)) {
     writePrefixedError("Error reading tmpfile");
     endProcess(1);
   }

@@ -3,12 +3,19 @@
 
 // The temporary file that holds the whole text between the first pass and the output
 // passes. It is written once and may be read any number of times, each from its start.
+//
+// For a large input file that can safely be read a second time, the text is not copied: the
+// spool then holds only the fingerprints of the input's blocks, and the passes take the text
+// from the InputReplay attached here (see input_replay.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace glifon {
+
+class InputReplay;
 
 class SpoolFile {
  public:
@@ -27,6 +34,8 @@ class SpoolFile {
     *pos_++ = static_cast<unsigned char>(c);
   }
   void putBytes(const unsigned char* data, std::size_t count);
+  // Drops everything written so far and starts writing again at the first byte.
+  void startOver();
   // Writes out what is buffered; a write error ends the process with "Error writing tmpfile".
   void finishWriting();
 
@@ -38,10 +47,18 @@ class SpoolFile {
 
   std::FILE* file() const { return file_; }
 
+  // The input read a second time in place of a stored copy of the text, or null.
+  InputReplay* replay() const { return replay_; }
+  void setReplay(InputReplay* replay) { replay_ = replay; }
+
  private:
   void flushWrites();
 
   std::FILE* file_ = nullptr;
+  InputReplay* replay_ = nullptr;
+  // Bytes written since the start (after startOver, older bytes beyond them are not read).
+  std::uint64_t length_ = 0;
+  std::uint64_t readPos_ = 0;
   std::vector<unsigned char> buffer_;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;

@@ -218,18 +218,21 @@ TEST(DiskFaults, SpoolInAReadOnlyDirectory) {
 TEST(DiskFaults, SpoolThatCannotGrow) {
   if (onNt()) GTEST_SKIP() << "wine writes files of its own for the program, under the same limit";
   const std::string dir = makeDir("d");
-  const std::string text = repeated(kKoi8, 100000);  // 1.6 MB, more than the limit below
   const std::string in = dir + "/in.txt";
   const std::string out = dir + "/out.txt";
   const std::string failure = "Error writing tmpfile: File too large\n";
+  const unsigned long long limit = 256 * 1024;
 
+  // A file of 430 KB is copied into the spool. (A larger one is read a second time instead,
+  // and the spool holds none of its text: WriteErrorPartWayLeavesTheFileAsItWas has those.)
+  const std::string text = repeated(kKoi8, 36000);
   for (const std::string& target : {out, in}) {
     SCOPED_TRACE(target);
     writeAt(in, text);
     writeAt(out, kKeep);
     e2e::Invocation inv;
     inv.args = {"-k", arg(in), arg(target)};
-    inv.fileSizeLimit = 256 * 1024;
+    inv.fileSizeLimit = limit;
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.err, onConsole(failure));
     EXPECT_EQ(r.out, "");
@@ -238,11 +241,13 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
     EXPECT_EQ(e2e::readFile(out), kKeep);
   }
 
-  // The same from standard input: nothing reaches standard output.
+  // Standard input through a pipe is copied whatever its length; nothing reaches standard
+  // output.
   e2e::Invocation inv;
   inv.args = {"-k"};
-  inv.input = text;
-  inv.fileSizeLimit = 256 * 1024;
+  inv.input = repeated(kKoi8, 100000);
+  inv.inputThroughPipe = true;
+  inv.fileSizeLimit = limit;
   const e2e::Result r = e2e::run(inv);
   EXPECT_EQ(r.err, onConsole(failure));
   EXPECT_EQ(r.out, "");
@@ -288,23 +293,37 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
   const std::string file = dir + "/letter.txt";
   const std::string link = dir + "/link.txt";
   ASSERT_EQ(symlink("letter.txt", link.c_str()), 0);
-  // The spool fits under the limit; the output, with its report lines, does not.
-  const std::string text = repeated(kKoi8, 20000);
-  for (const std::string& out : {file, link}) {
-    SCOPED_TRACE(out);
-    writeAt(file, text);
+  // 240 KB go through the spool; 1.5 MB are read a second time from the file itself, which
+  // stays as it was until its new text is complete. Either fits under the limit; the output,
+  // with its report lines, does not.
+  for (const std::size_t copies : {20000, 125000}) {
+    const std::string text = repeated(kKoi8, copies);
+    for (const std::string& out : {file, link}) {
+      SCOPED_TRACE(out + " " + std::to_string(text.size()));
+      writeAt(file, text);
+      e2e::Invocation inv;
+      inv.args = {"-ka", arg(file), arg(out)};
+      inv.fileSizeLimit = text.size() + 16;
+      const e2e::Result r = e2e::run(inv);
+      EXPECT_EQ(r.err, onConsole("Error writing output file " + arg(out) + "\nFile too large\n"));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(e2e::readFile(file) == text);
+      EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+    }
+    // Without the report lines the text fits, and replaces the file.
     e2e::Invocation inv;
-    inv.args = {"-ka", arg(file), arg(out)};
+    inv.args = {"-k", arg(file), arg(link)};
     inv.fileSizeLimit = text.size() + 16;
     const e2e::Result r = e2e::run(inv);
-    EXPECT_EQ(r.err, onConsole("Error writing output file " + arg(out) + "\nFile too large\n"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(e2e::readFile(file) == text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(e2e::readFile(file) == repeated(kCp866, copies));
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
   }
 
   // A separate output file gets what could be written, as before.
   const std::string other = dir + "/other.txt";
+  const std::string text = repeated(kKoi8, 20000);
+  writeAt(file, text);
   e2e::Invocation inv;
   inv.args = {"-ka", arg(file), arg(other)};
   inv.fileSizeLimit = text.size() + 16;
@@ -329,6 +348,9 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   const std::string dir = makeDir("d");
   const std::string locked = makeDir("locked");
   const std::string inLocked = writeAt(locked + "/letter.txt", kKoi8);
+  // Large enough to be read a second time rather than copied into the spool.
+  const std::string large = repeated(kKoi8, 125000);
+  const std::string largeInLocked = writeAt(locked + "/large.txt", large);
   const std::string readOnly = writeAt(dir + "/read-only.txt", kKoi8);
   chmod(locked.c_str(), 0555);
   chmod(readOnly.c_str(), 0444);
@@ -338,10 +360,13 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   }
   // A directory that takes no new file: the file itself is still rewritten.
   e2e::Result r = e2e::run({"-k", arg(inLocked), arg(inLocked)});
+  const e2e::Result largeRun = e2e::run({"-k", arg(largeInLocked), arg(largeInLocked)});
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(inLocked), kCp866);
-  EXPECT_EQ(entries(locked), (std::vector<std::string>{"letter.txt"}));
+  EXPECT_EQ(largeRun.status, 0);
+  EXPECT_TRUE(e2e::readFile(largeInLocked) == repeated(kCp866, 125000));
+  EXPECT_EQ(entries(locked), (std::vector<std::string>{"large.txt", "letter.txt"}));
 
   // A file its user may not write stays so: no new file takes its place.
   r = e2e::run({"-k", arg(readOnly), arg(readOnly)});

@@ -58,6 +58,31 @@ std::string currentTestName() {
   return name;
 }
 
+// In the child: a pipe whose read end is returned, fed with the bytes of the file at path by
+// a process of its own, which ends when the file is written or the reader has gone.
+int feedThroughPipe(const std::string& path) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t feeder = fork();
+  if (feeder < 0) return -1;
+  if (feeder == 0) {
+    close(ends[0]);
+    const int from = open(path.c_str(), O_RDONLY);
+    char block[65536];
+    ssize_t got = 0;
+    while (from >= 0 && (got = read(from, block, sizeof block)) > 0) {
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = write(ends[1], block + done, static_cast<std::size_t>(got - done));
+        if (put <= 0) _exit(0);
+        done += put;
+      }
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  return ends[0];
+}
+
 }  // namespace
 
 std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
@@ -153,7 +178,8 @@ Result run(const Invocation& invocation) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = open(inPath.c_str(), O_RDONLY);
+    const int in =
+        invocation.inputThroughPipe ? feedThroughPipe(inPath) : open(inPath.c_str(), O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);

@@ -26,6 +26,8 @@ struct Invocation {
   // Non-zero: the largest file the program may write, in bytes (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG instead of ending the process.
   unsigned long long fileSizeLimit = 0;
+  // Standard input from a pipe instead of a file, as in "producer | glifon".
+  bool inputThroughPipe = false;
 };
 
 // The program under test (GLIFON_PROGRAM, else the one this tree built).

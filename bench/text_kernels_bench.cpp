@@ -1,0 +1,106 @@
+// The inner loops on one 64 KiB block in memory, each vector version against its plain one
+// in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_text.h"
+#include "run/byte_channel.h"
+#include "run/text_kernels.h"
+#include "tables/code_tables.h"
+
+namespace {
+
+std::string block(bool crLf) {
+  std::string text = glifon_bench::benchText().substr(0, glifon::kChannelBufferSize);
+  if (crLf) text = glifon_bench::withCrLf(text).substr(0, glifon::kChannelBufferSize);
+  return text;
+}
+
+glifon::ByteTable koi8ToCp866() {
+  glifon::buildInverseTables();
+  glifon::ByteTable table;
+  for (int b = 0; b < 256; ++b) {
+    table.map[b] = static_cast<unsigned char>(
+        b < 0x80 ? b : glifon::highMapAt(glifon::CodeTables[1].fromPage, b));
+  }
+  glifon::fillLowHalfFlag(table);
+  return table;
+}
+
+template <bool kPlain>
+void BM_Translate(benchmark::State& state) {
+  const std::string text = block(false);
+  const glifon::ByteTable table = koi8ToCp866();
+  std::string out(text.size(), '\0');
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  auto* to = reinterpret_cast<unsigned char*>(&out[0]);
+  for (auto _ : state) {
+    if (kPlain) {
+      glifon::translateBytesPlain(table, from, text.size(), to);
+    } else {
+      glifon::translateBytes(table, from, text.size(), to);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <bool kPlain>
+void BM_CompactLineEnds(benchmark::State& state) {
+  const std::string text = block(true);
+  std::string work = text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = text;
+    state.ResumeTiming();
+    auto* p = reinterpret_cast<unsigned char*>(&work[0]);
+    bool afterCr = false;
+    benchmark::DoNotOptimize(kPlain ? glifon::compactLineEndsPlain(p, p + work.size(), &afterCr)
+                                    : glifon::compactLineEnds(p, p + work.size(), &afterCr));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <bool kPlain>
+void BM_CompactAndTranslate(benchmark::State& state) {
+  const std::string text = block(true);
+  const glifon::ByteTable table = koi8ToCp866();
+  std::string work = text;
+  std::string out(text.size() + 32, '\0');
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = text;
+    state.ResumeTiming();
+    auto* p = reinterpret_cast<unsigned char*>(&work[0]);
+    auto* to = reinterpret_cast<unsigned char*>(&out[0]);
+    bool afterCr = false;
+    benchmark::DoNotOptimize(
+        kPlain ? glifon::compactAndTranslatePlain(table, p, p + work.size(), to, &afterCr)
+               : glifon::compactAndTranslate(table, p, p + work.size(), to, &afterCr));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <bool kPlain>
+void BM_Fingerprint(benchmark::State& state) {
+  const std::string text = block(false);
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kPlain ? glifon::blockFingerprintPlain(data, text.size())
+                                    : glifon::blockFingerprint(data, text.size()));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK_TEMPLATE(BM_Translate, true)->Name("BM_TranslatePlainBaseline");
+BENCHMARK_TEMPLATE(BM_Translate, false)->Name("BM_Translate");
+BENCHMARK_TEMPLATE(BM_CompactLineEnds, true)->Name("BM_CompactLineEndsPlainBaseline");
+BENCHMARK_TEMPLATE(BM_CompactLineEnds, false)->Name("BM_CompactLineEnds");
+BENCHMARK_TEMPLATE(BM_CompactAndTranslate, true)->Name("BM_CompactAndTranslatePlainBaseline");
+BENCHMARK_TEMPLATE(BM_CompactAndTranslate, false)->Name("BM_CompactAndTranslate");
+BENCHMARK_TEMPLATE(BM_Fingerprint, true)->Name("BM_FingerprintPlainBaseline");
+BENCHMARK_TEMPLATE(BM_Fingerprint, false)->Name("BM_Fingerprint");
+
+}  // namespace

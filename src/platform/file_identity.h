@@ -1,0 +1,40 @@
+#ifndef GLIFON_PLATFORM_FILE_IDENTITY_H_
+#define GLIFON_PLATFORM_FILE_IDENTITY_H_
+
+// Telling whether an input file can be read a second time, and whether two names or streams
+// reach the same file. A build that cannot tell answers false everywhere, and the input is
+// then always copied into the spool.
+
+#include <cstdint>
+#include <cstdio>
+
+namespace glifon {
+
+struct FileIdentity {
+  bool regular = false;  // a regular file: reading it again gives the same bytes if unchanged
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// false when the build cannot tell or the system call fails.
+bool identifyStream(std::FILE* stream, FileIdentity* identity);
+bool identifyPath(const char* path, FileIdentity* identity);
+
+// The byte offset of a stream that nothing has been read from yet, or -1.
+long streamOffset(std::FILE* stream);
+
+// Opens path for writing as "wb" does, creating it if need be, but leaves its contents until
+// truncateOutput, so that it can first be compared with the input. Null with errno on failure.
+std::FILE* openOutputUntruncated(const char* path);
+// Empties a file opened by openOutputUntruncated as "wb" would have (only regular files have
+// contents to drop). false with errno on failure.
+bool truncateOutput(std::FILE* file);
+
+}  // namespace glifon
+
+#endif  // GLIFON_PLATFORM_FILE_IDENTITY_H_

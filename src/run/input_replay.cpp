@@ -1,0 +1,89 @@
+#include "run/input_replay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "run/process_exit.h"
+#include "run/text_kernels.h"
+
+namespace glifon {
+bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings& settings,
+                        bool outputIsStandardOutput, std::uint64_t minimumSize) {
+  if (in.stream() == nullptr) return false;  // the clipboard's text
+  FileIdentity input;
+  if (!identifyStream(in.stream(), &input) || !input.regular) return false;
+  const long start = streamOffset(in.stream());
+  if (start < 0 || input.size < static_cast<std::uint64_t>(start) ||
+      input.size - static_cast<std::uint64_t>(start) < minimumSize) {
+    return false;
+  }
+  if (outputIsStandardOutput) {
+    FileIdentity output;
+    if (identifyStream(stdout, &output) && sameFile(output, input)) return false;
+  }
+  mode_ = Mode::kRecording;
+  in_ = &in;
+  spool_ = &spool;
+  settings_ = settings;
+  identity_ = input;
+  start_ = start;
+  length_ = 0;
+  in.setWatcher(this);
+  spool.setReplay(this);
+  return true;
+}
+
+void InputReplay::endFirstPass() { length_ = in_->streamBytesRead(); }
+
+void InputReplay::abandon() {
+  mode_ = Mode::kOff;
+  in_->setWatcher(nullptr);
+  in_->restartAt(start_);
+  spool_->setReplay(nullptr);
+  spool_->startOver();
+}
+
+void InputReplay::startPass() {
+  mode_ = Mode::kChecking;
+  in_->restartAt(start_);
+  in_->limitTo(length_);
+  spool_->rewind();
+  recordsLeft_ = 0;
+}
+
+void InputReplay::blockRead(const unsigned char* data, std::size_t count, std::size_t wanted) {
+  if (mode_ == Mode::kRecording) {
+    if (count == 0) return;
+    const std::uint64_t fingerprint = blockFingerprint(data, count);
+    spool_->putBytes(reinterpret_cast<const unsigned char*>(&fingerprint), sizeof fingerprint);
+    return;
+  }
+  if (mode_ != Mode::kChecking) return;
+  // Every block of the first reading but the last was whole, and the second reading asks
+  // for no more than the first one got; so a short block is a file cut short.
+  if (count != wanted || blockFingerprint(data, count) != nextRecord()) failChanged();
+}
+
+std::uint64_t InputReplay::nextRecord() {
+  if (recordsLeft_ == 0) {
+    const std::size_t count = spool_->readBlock(&records_);
+    if (count < sizeof(std::uint64_t)) failChanged();
+    recordsLeft_ = count / sizeof(std::uint64_t);
+  }
+  std::uint64_t record;
+  std::memcpy(&record, records_, sizeof record);
+  records_ += sizeof record;
+  --recordsLeft_;
+  return record;
+}
+
+void InputReplay::failChanged() {
+  if (in_->name() != nullptr) {
+    std::fprintf(stderr, "Input file %s changed while it was read\n", in_->name());
+  } else {
+    std::fputs("Standard input changed while it was read\n", stderr);
+  }
+  endProcess(1);
+}
+
+}  // namespace glifon

@@ -1,0 +1,247 @@
+// Reading a large input file a second time in place of a spool copy: the same text as the
+// copy, and a file changed in between found before its changed bytes are used.
+
+#include "run/input_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "run/process_exit.h"
+#include "tables/code_tables.h"
+
+namespace glifon {
+namespace {
+
+// A text file of its own in the test's temporary directory.
+class TextFile {
+ public:
+  explicit TextFile(const std::string& bytes) {
+    // Named after the test: the tests may run at the same time, each in a process of its own.
+    path_ = ::testing::TempDir() + "glifon_replay_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(++counter_) + ".txt";
+    write(bytes, "wb");
+  }
+  ~TextFile() { std::remove(path_.c_str()); }
+  void write(const std::string& bytes, const char* mode) const {
+    std::FILE* file = std::fopen(path_.c_str(), mode);
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  // Overwrites one byte in place, as an editor that writes into the file would.
+  void poke(long offset, char c) const {
+    std::FILE* file = std::fopen(path_.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, offset, SEEK_SET);
+    std::fputc(c, file);
+    std::fclose(file);
+  }
+  const char* path() const { return path_.c_str(); }
+  std::string read() const {
+    std::string bytes;
+    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    char buffer[65536];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+  }
+
+ private:
+  static int counter_;
+  std::string path_;
+};
+int TextFile::counter_ = 0;
+
+std::string largeText(std::size_t length) {
+  std::mt19937 random(3);
+  static const char kPieces[] = "\r\n=41 abc\xC1\xCF\xD2=\r\n";
+  std::string text = "=41";
+  while (text.size() < length) {
+    text += random() % 3 == 0 ? static_cast<char>(0x80 + random() % 128)
+                              : kPieces[random() % (sizeof kPieces - 1)];
+  }
+  return text;
+}
+
+// The passes over a named file: the first pass, then `passes` output passes.
+struct PassRun {
+  explicit PassRun(const char* path) {
+    file = std::fopen(path, "rb");
+    in.openStream(file, path);
+    spool.adopt(std::tmpfile());
+    resetHistogram(histogram);
+  }
+  ~PassRun() { std::fclose(file); }
+
+  void firstPass(const SpoolSettings& settings, bool readAgain) {
+    if (readAgain) {
+      ASSERT_TRUE(replay.begin(in, spool, settings, false));
+    }
+    spoolPass(in, spool, histogram, settings);
+  }
+
+  std::string outputPass() {
+    std::string memory(length, '\0');
+    OutputChannel output;
+    output.openText(reinterpret_cast<unsigned char*>(memory.data()), memory.size());
+    glifon::outputPass(spool, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    memory.resize(output.textLength());
+    return memory;
+  }
+
+  // The same through a stream, as into an output file.
+  std::string outputPassToFile() {
+    TextFile out("");
+    OutputChannel output;
+    output.openStream(std::fopen(out.path(), "wb"), out.path());
+    glifon::outputPass(spool, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    output.finish();
+    return out.read();
+  }
+
+  std::FILE* file;
+  InputChannel in;
+  SpoolFile spool;
+  Histogram histogram;
+  InputReplay replay;
+  std::size_t length = 0;
+};
+
+// Builds that cannot tell files apart copy every input into the spool instead.
+bool readsFilesAgain() {
+  std::FILE* file = std::tmpfile();
+  FileIdentity identity;
+  const bool known = identifyStream(file, &identity);
+  std::fclose(file);
+  return known;
+}
+
+#define SKIP_UNLESS_FILES_ARE_READ_AGAIN() \
+  if (!readsFilesAgain()) GTEST_SKIP() << "this build copies every input into the spool"
+
+SpoolSettings qpSettings() {
+  SpoolSettings settings;
+  settings.qpDecode = true;
+  return settings;
+}
+
+TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  buildInverseTables();
+  const std::string text = largeText(kReplayMinimumSize + 3 * kChannelBufferSize + 5);
+  TextFile file(text);
+  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
+    PassRun copied(file.path());
+    copied.length = text.size();
+    copied.firstPass(settings, false);
+    const std::string expected = copied.outputPass();
+
+    PassRun replayed(file.path());
+    replayed.length = text.size();
+    replayed.firstPass(settings, true);
+    for (std::size_t k = 0; k < 128; ++k) {
+      ASSERT_EQ(replayed.histogram.records[k].count, copied.histogram.records[k].count) << k;
+    }
+    EXPECT_EQ(replayed.outputPass(), expected);
+    EXPECT_EQ(replayed.outputPass(), expected);  // every pass starts from the first byte
+    EXPECT_TRUE(replayed.outputPassToFile() == expected);
+    EXPECT_TRUE(copied.outputPassToFile() == expected);
+  }
+}
+
+TEST(InputReplay, IgnoresTextAppendedAfterTheFirstPass) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  buildInverseTables();
+  const std::string text = largeText(kReplayMinimumSize + 100);
+  TextFile file(text);
+  PassRun copied(file.path());
+  copied.length = text.size();
+  copied.firstPass({}, false);
+  const std::string expected = copied.outputPass();
+
+  PassRun replayed(file.path());
+  replayed.length = text.size() + 100;
+  replayed.firstPass({}, true);
+  file.write("more text\r\n\xC1\xC2", "ab");
+  EXPECT_EQ(replayed.outputPass(), expected);
+}
+
+TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  buildInverseTables();
+  const std::string text = largeText(kReplayMinimumSize + 100);
+  const struct {
+    const char* what;
+    long offset;  // of the byte changed, or -1 to cut the file short
+  } cases[] = {{"first block", 10}, {"later block", 7 * 65536 + 3}, {"cut short", -1}};
+  for (const auto& c : cases) {
+    TextFile file(text);
+    PassRun run(file.path());
+    run.length = text.size();
+    run.firstPass({}, true);
+    if (c.offset >= 0) {
+      file.poke(c.offset, text[static_cast<std::size_t>(c.offset)] == 'x' ? 'y' : 'x');
+    } else {
+      file.write(text.substr(0, text.size() / 2), "wb");
+    }
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+      run.outputPass();
+    } catch (const ProcessExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("Input file ") + file.path() + " changed while it was read\n")
+        << c.what;
+  }
+}
+
+TEST(InputReplay, AbandonedAfterTheFirstPassTheTextIsStoredAfterAll) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  // What the run does when the output turns out to be the input: the first pass again,
+  // this time into the spool, with the counts made afresh.
+  buildInverseTables();
+  const std::string text = largeText(kReplayMinimumSize + 100);
+  TextFile file(text);
+  PassRun copied(file.path());
+  copied.length = text.size();
+  copied.firstPass(qpSettings(), false);
+  const std::string expected = copied.outputPass();
+
+  PassRun run(file.path());
+  run.length = text.size();
+  run.firstPass(qpSettings(), true);
+  run.replay.abandon();
+  EXPECT_FALSE(run.replay.active());
+  resetHistogram(run.histogram);
+  run.firstPass(qpSettings(), false);
+  file.write("", "wb");  // the output emptied: the text must come from the spool now
+  EXPECT_EQ(run.outputPass(), expected);
+  for (std::size_t k = 0; k < 128; ++k) {
+    EXPECT_EQ(run.histogram.records[k].count, copied.histogram.records[k].count) << k;
+  }
+}
+
+TEST(InputReplay, OnlyLargeRegularFilesAreReadAgain) {
+  TextFile small("short text\n");
+  PassRun run(small.path());
+  EXPECT_FALSE(run.replay.begin(run.in, run.spool, {}, false));
+  EXPECT_EQ(run.replay.begin(run.in, run.spool, {}, false, 1), readsFilesAgain());
+
+  std::string text = "clipboard text";
+  InputChannel clipboard;
+  clipboard.openText(reinterpret_cast<unsigned char*>(text.data()), text.size());
+  SpoolFile spool;
+  spool.adopt(std::tmpfile());
+  InputReplay replay;
+  EXPECT_FALSE(replay.begin(clipboard, spool, {}, false, 0));
+}
+
+}  // namespace
+}  // namespace glifon

@@ -161,6 +161,16 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+void expectRun(const Case& c) {
+  std::string label;
+  for (const std::string& a : c.args) label += "[" + a + "] ";
+  SCOPED_TRACE(label);
+  const Result r = run(c.args, c.input);
+  EXPECT_EQ(r.out, onConsole(c.out));
+  EXPECT_EQ(r.err, onConsole(c.err));
+  EXPECT_EQ(r.status, c.status);
+}
+
 Result run(const Invocation& invocation) {
   const std::string dir = scratchDir();
   const std::string inPath = dir + "/.stdin";

@@ -30,6 +30,19 @@ struct Invocation {
   bool inputThroughPipe = false;
 };
 
+// One run and everything it must give: standard output and standard error (compared through
+// onConsole) and the exit status.
+struct Case {
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs the case and checks all three, labelled with its arguments.
+void expectRun(const Case& c);
+
 // The program under test (GLIFON_PROGRAM, else the one this tree built).
 std::string programPath();
 

@@ -9,83 +9,43 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_texts.h"
 #include "e2e/harness.h"
 
 namespace {
 
+using e2e::Case;
+using e2e::expectRun;
+using e2e::kLocations;
+using e2e::kUsage;
+using e2e::kVersion;
 using e2e::onConsole;
-
-const char kVersion[] = "Glifon 1.0 test 8\n";
-
-const char kUsage[] =
-    "Glifon 1.0 test 8\n"
-    "\n"
-    "Usage: glifon [-kKwWdDiImMq[C]nac] [-t tfile] \n"
-    "                [--ver] [--url] [input [output]]\n"
-    "    where k - input  koi8r, w - input  win1251, m - input  mac\n"
-    "          i - input  iso,   d - input  cp866\n"
-    "          default option is determine input encoding\n"
-    "          K - output koi8r, W - output win1251, M - output mac\n"
-    "          I - output iso,   D - output cp866 (default)\n"
-    "          n - don't try iso & mac while autodetecting\n"
-    "          q - decode quoted-printable text\n"
-    "              (C - special char, '=' by default)\n"
-    "          a - output all decodes with highest rating\n"
-    "          c - use clipboard as in/out (OS/2 & NT only)\n"
-    "          t - translate using file with table (other\n"
-    "              options except -q are ignored)\n"
-    "              tfile must have 2 equal length string\n"
-    "              first - symbols \"from\", second - \"to\" symbols\n"
-    "    if input [output] files not defined, stdin & stdout are used\n";
-
-const char kLocations[] =
-    "Glifon 1.0 test 8\n"
-    "    For latest version check\n"
-    "        https://glifon.example.org/download/\n"
-    "        ftp://ftp.glifon.example.org/pub/glifon/\n";
 
 // What a plain run of an ASCII text reports: nothing was asked for but the conversion.
 const char kPlainRun[] = "input cp866->cp866, output cp866\n";
 
-struct Case {
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void expectRun(const Case& c, const std::string& input = std::string()) {
-  std::string label;
-  for (const std::string& a : c.args) label += "[" + a + "] ";
-  SCOPED_TRACE(label);
-  const e2e::Result r = e2e::run(c.args, input);
-  EXPECT_EQ(r.out, onConsole(c.out));
-  EXPECT_EQ(r.err, onConsole(c.err));
-  EXPECT_EQ(r.status, c.status);
-}
-
 TEST(HelpAndVersion, OnStandardOutputWithSuccess) {
   const Case cases[] = {
-      {{"--help"}, kUsage, "", 0},
-      {{"--version"}, kVersion, "", 0},
+      {{"--help"}, "", kUsage, "", 0},
+      {{"--version"}, "", kVersion, "", 0},
       // Letters before the word are read first and change nothing.
-      {{"-kW", "--help"}, kUsage, "", 0},
-      {{"-a", "--version", "-?"}, kVersion, "", 0},
+      {{"-kW", "--help"}, "", kUsage, "", 0},
+      {{"-a", "--version", "-?"}, "", kVersion, "", 0},
       // The first word that ends the scan decides.
-      {{"--help", "--ver"}, kUsage, "", 0},
-      {{"--version", "--help"}, kVersion, "", 0},
-      {{"--ver", "--help"}, "", kVersion, 1},
-      {{"--url", "--version"}, "", kLocations, 1},
-      {{"-?", "--help"}, "", kUsage, 1},
+      {{"--help", "--ver"}, "", kUsage, "", 0},
+      {{"--version", "--help"}, "", kVersion, "", 0},
+      {{"--ver", "--help"}, "", "", kVersion, 1},
+      {{"--url", "--version"}, "", "", kLocations, 1},
+      {{"-?", "--help"}, "", "", kUsage, 1},
   };
   for (const Case& c : cases) expectRun(c);
 }
 
 TEST(HelpAndVersion, OldTextsKeepStandardErrorAndStatusOne) {
   const Case cases[] = {
-      {{"-?"}, "", kUsage, 1},
-      {{"--ver"}, "", kVersion, 1},
-      {{"--url"}, "", kLocations, 1},
+      {{"-?"}, "", "", kUsage, 1},
+      {{"--ver"}, "", "", kVersion, 1},
+      {{"--url"}, "", "", kLocations, 1},
   };
   for (const Case& c : cases) expectRun(c);
 }
@@ -96,11 +56,11 @@ TEST(HelpAndVersion, OtherSpellingsAreNotWordOptions) {
   const std::vector<std::string> spellings = {"--HELP", "--Help", "--helpme", "--hel",
                                               "--VERSION", "--vers", "--versions", "-help"};
   for (const std::string& word : spellings) {
-    expectRun({{word}, "plain text\n", kPlainRun, 0}, "plain text\n");
+    expectRun({{word}, "plain text\n", "plain text\n", kPlainRun, 0});
   }
   // With one hyphen, "version" is a run of letters: i names iso8859-5 and n is read too.
-  expectRun({{"-version"}, "plain text\n", "input iso8859-5->cp866, output cp866\n", 0},
-            "plain text\n");
+  expectRun({{"-version"}, "plain text\n", "plain text\n",
+             "input iso8859-5->cp866, output cp866\n", 0});
 }
 
 TEST(HelpAndVersion, NotReadAfterTheSecondPath) {

@@ -9,32 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_texts.h"
 #include "e2e/harness.h"
 
 namespace {
 
+using e2e::Case;
+using e2e::expectRun;
+using e2e::kVersion;
 using e2e::onConsole;
 
-const char kVersion[] = "Glifon 1.0 test 8\n";
 const char kKoi8Report[] = "input koi8->cp866, output cp866\n";
-
-struct Case {
-  std::vector<std::string> args;
-  std::string input;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void expectRun(const Case& c) {
-  std::string label;
-  for (const std::string& a : c.args) label += "[" + a + "] ";
-  SCOPED_TRACE(label);
-  const e2e::Result r = e2e::run(c.args, c.input);
-  EXPECT_EQ(r.out, onConsole(c.out));
-  EXPECT_EQ(r.err, onConsole(c.err));
-  EXPECT_EQ(r.status, c.status);
-}
 
 TEST(Platform, WhichCharactersStartAnOption) {
   std::vector<Case> cases;

@@ -9,70 +9,31 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_texts.h"
 #include "e2e/harness.h"
 
 namespace {
 
+using e2e::Case;
+using e2e::expectRun;
+using e2e::kLocations;
+using e2e::kUsage;
+using e2e::kVersion;
 using e2e::onConsole;
-
-const char kVersion[] = "Glifon 1.0 test 8\n";
-
-const char kUsage[] =
-    "Glifon 1.0 test 8\n"
-    "\n"
-    "Usage: glifon [-kKwWdDiImMq[C]nac] [-t tfile] \n"
-    "                [--ver] [--url] [input [output]]\n"
-    "    where k - input  koi8r, w - input  win1251, m - input  mac\n"
-    "          i - input  iso,   d - input  cp866\n"
-    "          default option is determine input encoding\n"
-    "          K - output koi8r, W - output win1251, M - output mac\n"
-    "          I - output iso,   D - output cp866 (default)\n"
-    "          n - don't try iso & mac while autodetecting\n"
-    "          q - decode quoted-printable text\n"
-    "              (C - special char, '=' by default)\n"
-    "          a - output all decodes with highest rating\n"
-    "          c - use clipboard as in/out (OS/2 & NT only)\n"
-    "          t - translate using file with table (other\n"
-    "              options except -q are ignored)\n"
-    "              tfile must have 2 equal length string\n"
-    "              first - symbols \"from\", second - \"to\" symbols\n"
-    "    if input [output] files not defined, stdin & stdout are used\n";
 
 // "Привет, мир" in koi8 and in cp866, cp1251, mac.
 const std::string kKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2\n";
 const std::string kCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0\n";
 const std::string kCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\n";
 
-struct Case {
-  std::vector<std::string> args;
-  std::string input;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void expectRun(const Case& c) {
-  std::string label;
-  for (const std::string& a : c.args) label += "[" + a + "] ";
-  SCOPED_TRACE(label);
-  const e2e::Result r = e2e::run(c.args, c.input);
-  EXPECT_EQ(r.out, onConsole(c.out));
-  EXPECT_EQ(r.err, onConsole(c.err));
-  EXPECT_EQ(r.status, c.status);
-}
-
 TEST(CommandLineTexts, UsageVersionLocationsAndMissingTransfile) {
-  const std::string locations = std::string(kVersion) +
-                                "    For latest version check\n"
-                                "        https://glifon.example.org/download/\n"
-                                "        ftp://ftp.glifon.example.org/pub/glifon/\n";
   const Case cases[] = {
       {{"-?"}, "", "", kUsage, 1},
       {{"-k?"}, "", "", kUsage, 1},
       {{"-a", "-?", "-k"}, "", "", kUsage, 1},
       {{"--ver"}, "", "", kVersion, 1},
-      {{"--url"}, "", "", locations, 1},
-      {{"-k", "--url", "--ver"}, "", "", locations, 1},
+      {{"--url"}, "", "", kLocations, 1},
+      {{"-k", "--url", "--ver"}, "", "", kLocations, 1},
       {{"-t"}, "", "", "Transfile not defined\n", 1},
       {{"-k", "-t"}, "", "", "Transfile not defined\n", 1},
   };

@@ -14,6 +14,7 @@
 #include "run/byte_channel.h"
 #include "run/passes.h"
 #include "run/spool_file.h"
+#include "run/stream_fixtures.h"
 #include "run/text_kernels.h"
 #include "tables/code_tables.h"
 #include "transform/quoted_printable.h"
@@ -55,23 +56,6 @@ Spooled referenceSpool(InputChannel& in, const SpoolSettings& settings) {
     previous = c;
   }
   return out;
-}
-
-std::FILE* streamOf(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  return file;
-}
-
-std::string spoolText(SpoolFile& spool) {
-  spool.rewind();
-  std::string text;
-  const unsigned char* data = nullptr;
-  while (std::size_t count = spool.readBlock(&data)) {
-    text.append(reinterpret_cast<const char*>(data), count);
-  }
-  return text;
 }
 
 std::string outputThrough(SpoolFile& spool, const HighMap& decode, const HighMap& out,
@@ -146,7 +130,7 @@ void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
   const std::string context =
       "settings " + std::to_string(settings.normaliseLineEnds) + std::to_string(settings.qpDecode) +
       " qpChar " + std::to_string(settings.qpChar) + ", length " + std::to_string(input.size());
-  ASSERT_EQ(spoolText(spool), expected.text) << context;
+  ASSERT_EQ(spoolContents(spool), expected.text) << context;
   for (std::size_t k = 0; k < 128; ++k) {
     ASSERT_EQ(histogram.records[k].count, expected.counts[k]) << context << ", byte " << k;
   }
@@ -214,7 +198,7 @@ TEST(FastPasses, ClipboardTextMatchesThePlainReference) {
     Histogram histogram;
     resetHistogram(histogram);
     spoolPass(in, spool, histogram, settings);
-    ASSERT_EQ(spoolText(spool), expected.text) << round;
+    ASSERT_EQ(spoolContents(spool), expected.text) << round;
   }
 }
 

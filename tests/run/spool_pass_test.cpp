@@ -6,27 +6,10 @@
 #include "run/byte_channel.h"
 #include "run/passes.h"
 #include "run/spool_file.h"
+#include "run/stream_fixtures.h"
 
 namespace glifon {
 namespace {
-
-// A stream holding the bytes, read from its start.
-std::FILE* streamOf(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  return file;
-}
-
-std::string spoolContents(SpoolFile& spool) {
-  spool.rewind();
-  std::string text;
-  const unsigned char* data = nullptr;
-  while (std::size_t count = spool.readBlock(&data)) {
-    text.append(reinterpret_cast<const char*>(data), count);
-  }
-  return text;
-}
 
 struct SpoolRun {
   std::string spooled;

@@ -25,6 +25,11 @@ inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
 bool identifyStream(std::FILE* stream, FileIdentity* identity);
 bool identifyPath(const char* path, FileIdentity* identity);
 
+// Whether the process may not write a file of this many bytes (a file-size limit below it).
+// An input that a copy would not fit is copied all the same, so that the run fails on the
+// spool exactly as it would without the second reading.
+bool fileSizeLimitedBelow(std::uint64_t bytes);
+
 // The byte offset of a stream that nothing has been read from yet, or -1.
 long streamOffset(std::FILE* stream);
 

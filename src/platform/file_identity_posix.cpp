@@ -1,6 +1,7 @@
 // File identity on POSIX: device and inode numbers from fstat and stat.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,12 @@ bool identifyPath(const char* path, FileIdentity* identity) {
   if (stat(path, &info) != 0) return false;
   fromStat(info, identity);
   return true;
+}
+
+bool fileSizeLimitedBelow(std::uint64_t bytes) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  return limit.rlim_cur != RLIM_INFINITY && static_cast<std::uint64_t>(limit.rlim_cur) < bytes;
 }
 
 long streamOffset(std::FILE* stream) { return std::ftell(stream); }

@@ -17,6 +17,9 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
       input.size - static_cast<std::uint64_t>(start) < minimumSize) {
     return false;
   }
+  // Under a file-size limit that a copy would not fit, copy after all: the run then ends on
+  // the spool as it always did, before the output is touched.
+  if (fileSizeLimitedBelow(input.size - static_cast<std::uint64_t>(start))) return false;
   if (outputIsStandardOutput) {
     FileIdentity output;
     if (identifyStream(stdout, &output) && sameFile(output, input)) return false;

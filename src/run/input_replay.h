@@ -29,6 +29,8 @@
 //   first pass is run once more from the start, storing the text in the spool this time and
 //   counting afresh, and only then is the output emptied: a consistent reading, as if that
 //   had been the first pass.
+// - Under a file-size limit that a copy would not fit, the file is copied, so that the run
+//   fails with "Error writing tmpfile" as before.
 // - Small files, and everything that is not a regular file (pipes, terminals, files whose
 //   size says nothing, such as those under /proc), are copied as before.
 // - The input stays open until the run ends instead of being closed after the first pass.

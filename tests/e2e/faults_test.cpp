@@ -223,22 +223,23 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
   const std::string failure = "Error writing tmpfile: File too large\n";
   const unsigned long long limit = 256 * 1024;
 
-  // A file of 430 KB is copied into the spool. (A larger one is read a second time instead,
-  // and the spool holds none of its text: WriteErrorPartWayLeavesTheFileAsItWas has those.)
-  const std::string text = repeated(kKoi8, 36000);
-  for (const std::string& target : {out, in}) {
-    SCOPED_TRACE(target);
-    writeAt(in, text);
-    writeAt(out, kKeep);
-    e2e::Invocation inv;
-    inv.args = {"-k", arg(in), arg(target)};
-    inv.fileSizeLimit = limit;
-    const e2e::Result r = e2e::run(inv);
-    EXPECT_EQ(r.err, onConsole(failure));
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(e2e::readFile(in) == text);
-    EXPECT_EQ(e2e::readFile(out), kKeep);
+  // A file of 430 KB is copied into the spool; so is one of 2.4 MB, which would otherwise be
+  // read a second time, since a copy of it would not fit under the limit.
+  for (const std::string& text : {repeated(kKoi8, 36000), repeated(kKoi8, 200000)}) {
+    for (const std::string& target : {out, in}) {
+      SCOPED_TRACE(target + " " + std::to_string(text.size()));
+      writeAt(in, text);
+      writeAt(out, kKeep);
+      e2e::Invocation inv;
+      inv.args = {"-k", arg(in), arg(target)};
+      inv.fileSizeLimit = limit;
+      const e2e::Result r = e2e::run(inv);
+      EXPECT_EQ(r.err, onConsole(failure));
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(e2e::readFile(in) == text);
+      EXPECT_EQ(e2e::readFile(out), kKeep);
+    }
   }
 
   // Standard input through a pipe is copied whatever its length; nothing reaches standard

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -132,9 +133,40 @@ std::string samplePath(const std::string& name) {
   return std::string(GLIFON_SAMPLES_DIR) + "/" + name;
 }
 
+// The scratch directory of the test that made one last, and the test's name.
+std::string& scratchTest() {
+  static std::string test;
+  return test;
+}
+std::string& scratchPath() {
+  static std::string path;
+  return path;
+}
+
+// Removes a test's scratch directory once it has ended without failing; a failed test's
+// stays for a look.
+class ScratchCleaner : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const std::string name = std::string(info.test_suite_name()) + "." + info.name();
+    std::string expected = name;
+    for (char& c : expected) {
+      if (c == '/') c = '_';
+    }
+    if (!info.result()->Failed() && scratchTest() == expected && !scratchPath().empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratchPath(), ignored);
+    }
+  }
+};
+
+const bool kCleanerInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchCleaner);
+  return true;
+}();
+
 std::string scratchDir() {
-  static std::string lastTest;
-  static std::string dir;
+  std::string& lastTest = scratchTest();
+  std::string& dir = scratchPath();
   const std::string test = currentTestName();
   if (test != lastTest) {
     lastTest = test;

@@ -28,11 +28,6 @@ bool pathExists(const std::string& path);
 // The current directory, or an empty string when it cannot be had.
 std::string currentDirectory();
 
-// Whether path names the regular file that stream reads, whatever the spelling (symbolic links
-// followed): to tell whether the output names the file the input was read from. A build that
-// cannot tell answers false (same_file_none.cpp), and such an output is written in place.
-bool streamReadsFile(std::FILE* stream, const char* path);
-
 // Creates a new empty file beside the file that path finally names (symbolic links followed),
 // with that file's mode, and opens it for binary writing; *newPath is set to the new file and
 // *targetPath to the file it is to replace. Null when there is no such file to make: the

@@ -7,8 +7,6 @@
 
 namespace glifon {
 
-bool streamReadsFile(std::FILE* /*stream*/, const char* /*path*/) { return false; }
-
 std::FILE* createReplacementFile(const char* /*path*/, std::string* /*newPath*/,
                                  std::string* /*targetPath*/) {
   return nullptr;

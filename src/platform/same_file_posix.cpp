@@ -1,6 +1,5 @@
-// Writing the input's own file anew on POSIX: a stream and a path stand for the same file when
-// they have the same device and inode, and the new file takes the old one's place by rename,
-// in one step.
+// Writing the input's own file anew on POSIX: the new file takes the old one's place by
+// rename, in one step.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +11,6 @@
 #include "platform/platform.h"
 
 namespace glifon {
-
-bool streamReadsFile(std::FILE* stream, const char* path) {
-  struct stat input;
-  struct stat output;
-  return stream != nullptr && path != nullptr && fstat(fileno(stream), &input) == 0 &&
-         S_ISREG(input.st_mode) && stat(path, &output) == 0 && input.st_dev == output.st_dev &&
-         input.st_ino == output.st_ino;
-}
 
 std::FILE* createReplacementFile(const char* path, std::string* newPath, std::string* targetPath) {
   // Replace the file a symbolic link leads to, not the link, so that the link keeps

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/file_identity.h"
 #include "platform/platform.h"
 
 namespace glifon {
@@ -11,7 +12,12 @@ SameFileOutput::~SameFileOutput() {
 }
 
 void SameFileOutput::noteInput(std::FILE* input, const char* outputPath) {
-  sameFile_ = streamReadsFile(input, outputPath);
+  // The same device and inode, whatever the spelling; only a regular file is written anew.
+  // A build that cannot tell files apart answers no, and such an output is written in place.
+  FileIdentity in;
+  FileIdentity out;
+  sameFile_ = input != nullptr && outputPath != nullptr && identifyStream(input, &in) &&
+              in.regular && identifyPath(outputPath, &out) && sameFile(in, out);
 }
 
 std::FILE* SameFileOutput::open(const char* path) {

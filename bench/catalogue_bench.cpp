@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "detect/decode_catalogue.h"
+#include "detect/detector.h"
 #include "detect/histogram.h"
 #include "detect/rating.h"
 #include "tables/code_tables.h"
@@ -24,13 +25,24 @@ using glifon::HighMap;
 
 // The top letters of a koi8 text with the frequencies of Russian.
 glifon::TopLetters koi8TopLetters() {
-  glifon::buildInverseTables();
   glifon::TopLetters top{};
   for (int p = 0; p < glifon::kTopLetterCount; ++p) {
     top[static_cast<std::size_t>(p)] = glifon::highMapAt(
         glifon::CodeTables[1].toPage, glifon::Signature[static_cast<std::size_t>(p)]);
   }
   return top;
+}
+
+// A histogram whose fifteen most frequent bytes are those top letters, in that order.
+glifon::Histogram koi8Histogram() {
+  glifon::Histogram histogram;
+  glifon::resetHistogram(histogram);
+  const glifon::TopLetters top = koi8TopLetters();
+  for (int p = 0; p < glifon::kTopLetterCount; ++p) {
+    histogram.records[static_cast<std::size_t>(top[static_cast<std::size_t>(p)] - 0x80)].count =
+        1000 - p;
+  }
+  return histogram;
 }
 
 struct PlainDecode {
@@ -135,6 +147,17 @@ void BM_BuildOnly(benchmark::State& state) {
   }
 }
 
+// What the run pays through the detector seam: build, rank and the ranked decodes as values.
+void BM_DetectFivePages(benchmark::State& state) {
+  const glifon::Histogram histogram = koi8Histogram();
+  glifon::DetectSettings settings;
+  settings.bestRatingOnly = true;
+  for (auto _ : state) {
+    glifon::Detection detection = glifon::detectByLetterFrequency(histogram, settings);
+    benchmark::DoNotOptimize(detection.ranked.data());
+  }
+}
+
 void BM_PlainBaseline(benchmark::State& state) {
   const glifon::TopLetters top = koi8TopLetters();
   for (auto _ : state) benchmark::DoNotOptimize(plainRank(top));
@@ -143,6 +166,7 @@ void BM_PlainBaseline(benchmark::State& state) {
 BENCHMARK(BM_BuildAndRankFivePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildAndRankThreePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectFivePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include "bench_text.h"
 #include "detect/histogram.h"
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 #include "run/input_replay.h"
 #include "run/passes.h"
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 #include "tables/code_tables.h"
 
 namespace {
@@ -20,14 +20,13 @@ namespace {
 struct Fixture {
   explicit Fixture(const std::string& text, bool readAgain)
       : size(text.size()), source(glifon_bench::streamOf(text)) {
-    glifon::buildInverseTables();
     sink = std::fopen("/dev/null", "wb");
     output.openStream(sink, "/dev/null");
     in.openStream(source, "bench");
     spool.adopt(std::tmpfile());
-    if (readAgain) replay.begin(in, spool, {}, false, 0);
+    if (readAgain && replay.begin(in, spool, {}, false, 0)) from = &replay;
     glifon::resetHistogram(histogram);
-    glifon::spoolPass(in, spool, histogram, {});
+    from->firstPass(in, {}, histogram, nullptr);
   }
   ~Fixture() {
     output.finish();
@@ -41,6 +40,8 @@ struct Fixture {
   glifon::SpoolFile spool;
   glifon::Histogram histogram;
   glifon::InputReplay replay;
+  glifon::SpoolCopy copy{spool};
+  glifon::TextSource* from = &copy;  // the replay when the input is read again
 };
 
 const glifon::HighMap& decodeMap() { return glifon::CodeTables[1].fromPage; }
@@ -65,7 +66,7 @@ void BM_OutputPassPerByteBaseline(benchmark::State& state) {
 
 void runOutputPass(benchmark::State& state, const std::string& text, bool readAgain) {
   Fixture f(text, readAgain);
-  for (auto _ : state) glifon::outputPass(f.spool, decodeMap(), outputMap(), f.output);
+  for (auto _ : state) glifon::outputPass(*f.from, decodeMap(), outputMap(), f.output);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size));
 }
 

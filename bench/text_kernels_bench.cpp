@@ -3,11 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "bench_text.h"
-#include "run/byte_channel.h"
-#include "run/text_kernels.h"
+#include "io/byte_channel.h"
+#include "io/text_kernels.h"
 #include "tables/code_tables.h"
 
 namespace {
@@ -19,7 +20,6 @@ std::string block(bool crLf) {
 }
 
 glifon::ByteTable koi8ToCp866() {
-  glifon::buildInverseTables();
   glifon::ByteTable table;
   for (int b = 0; b < 256; ++b) {
     table.map[b] = static_cast<unsigned char>(
@@ -56,9 +56,9 @@ void BM_CompactLineEnds(benchmark::State& state) {
     work = text;
     state.ResumeTiming();
     auto* p = reinterpret_cast<unsigned char*>(&work[0]);
-    bool afterCr = false;
-    benchmark::DoNotOptimize(kPlain ? glifon::compactLineEndsPlain(p, p + work.size(), &afterCr)
-                                    : glifon::compactLineEnds(p, p + work.size(), &afterCr));
+    std::uint64_t openCrs = 0;
+    benchmark::DoNotOptimize(kPlain ? glifon::compactLineEndsPlain(p, p + work.size(), &openCrs)
+                                    : glifon::compactLineEnds(p, p + work.size(), &openCrs));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -75,10 +75,10 @@ void BM_CompactAndTranslate(benchmark::State& state) {
     state.ResumeTiming();
     auto* p = reinterpret_cast<unsigned char*>(&work[0]);
     auto* to = reinterpret_cast<unsigned char*>(&out[0]);
-    bool afterCr = false;
+    std::uint64_t openCrs = 0;
     benchmark::DoNotOptimize(
-        kPlain ? glifon::compactAndTranslatePlain(table, p, p + work.size(), to, &afterCr)
-               : glifon::compactAndTranslate(table, p, p + work.size(), to, &afterCr));
+        kPlain ? glifon::compactAndTranslatePlain(table, p, p + work.size(), to, &openCrs)
+               : glifon::compactAndTranslate(table, p, p + work.size(), to, &openCrs));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -4,7 +4,12 @@
 # no clipboard channel: 'c' is a letter without a meaning.
 add_library(glifon_platform OBJECT
   src/platform/platform_dos.cpp
-  src/platform/same_file_none.cpp
+  src/platform/rewrite_steps_none.cpp
+  src/platform/interrupts_none.cpp
+  src/platform/jobs_none.cpp
+  src/platform/terminal_posix.cpp
+  src/platform/standard_descriptors_none.cpp
+  src/platform/utf8_terminal_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
   src/platform/file_identity_none.cpp

@@ -8,11 +8,17 @@
 # the same tree configured with that toolchain.
 
 if(CMAKE_CROSSCOMPILING)
-  add_library(glifon_platform OBJECT
+  set(GLIFON_NT_PLATFORM_SOURCES
     src/platform/platform_win32.cpp
     src/platform/file_identity_none.cpp
-    src/platform/same_file_none.cpp
+    src/platform/rewrite_steps_none.cpp
+    src/platform/interrupts_none.cpp
+    src/platform/jobs_none.cpp
+    src/platform/terminal_win32.cpp
+    src/platform/standard_descriptors_none.cpp
+    src/platform/utf8_terminal_none.cpp
     src/clipboard/clipboard_win32.cpp)
+  add_library(glifon_platform OBJECT ${GLIFON_NT_PLATFORM_SOURCES})
   target_link_libraries(glifon_platform PUBLIC glifon_core)
 
   add_executable(glifon-nt src/main.cpp)
@@ -26,6 +32,12 @@ if(CMAKE_CROSSCOMPILING)
     add_executable(wine_clipboard_tool tests/e2e/nt/wine_clipboard_tool.cpp)
     target_link_libraries(wine_clipboard_tool PRIVATE user32 kernel32)
     target_link_options(wine_clipboard_tool PRIVATE -static)
+    # The program once more, for the tests only: its clipboard calls can be made to fail on
+    # request (GLIFON_CLIPBOARD_FAULTS in clipboard_win32.cpp). glifon-nt has no such hook.
+    add_executable(glifon-nt-faults src/main.cpp ${GLIFON_NT_PLATFORM_SOURCES})
+    target_compile_definitions(glifon-nt-faults PRIVATE GLIFON_CLIPBOARD_FAULTS)
+    target_link_libraries(glifon-nt-faults PRIVATE glifon_core user32 kernel32)
+    target_link_options(glifon-nt-faults PRIVATE -static)
   endif()
   return()
 endif()
@@ -34,6 +46,7 @@ include(ExternalProject)
 set(GLIFON_NT_DIR ${CMAKE_BINARY_DIR}/nt)
 set(GLIFON_NT_PROGRAM_FILE ${GLIFON_NT_DIR}/glifon-nt.exe)
 set(GLIFON_NT_CLIPBOARD_TOOL ${GLIFON_NT_DIR}/wine_clipboard_tool.exe)
+set(GLIFON_NT_FAULTS_PROGRAM ${GLIFON_NT_DIR}/glifon-nt-faults.exe)
 ExternalProject_Add(glifon_nt
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${GLIFON_NT_DIR}
@@ -46,14 +59,16 @@ ExternalProject_Add(glifon_nt
     -DGLIFON_NT_TEST_TOOLS=${GLIFON_BUILD_TESTS}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${GLIFON_NT_PROGRAM_FILE} ${GLIFON_NT_CLIPBOARD_TOOL})
+  BUILD_BYPRODUCTS ${GLIFON_NT_PROGRAM_FILE} ${GLIFON_NT_CLIPBOARD_TOOL}
+                   ${GLIFON_NT_FAULTS_PROGRAM})
 
 # The host compiles no program code of its own in this build.
 set_target_properties(glifon_core PROPERTIES EXCLUDE_FROM_ALL ON)
 set(GLIFON_PROGRAM glifon_nt)
 set(GLIFON_PROGRAM_FILE ${GLIFON_NT_PROGRAM_FILE})
 set(GLIFON_UNIT_TESTS OFF)
-set(GLIFON_E2E_DEFINITIONS GLIFON_NT_CLIPBOARD_TOOL="${GLIFON_NT_CLIPBOARD_TOOL}")
+set(GLIFON_E2E_DEFINITIONS GLIFON_NT_CLIPBOARD_TOOL="${GLIFON_NT_CLIPBOARD_TOOL}"
+                           GLIFON_NT_FAULTS_PROGRAM="${GLIFON_NT_FAULTS_PROGRAM}")
 # Every case runs inside the wine session that the fixture below starts and ends.
 set(GLIFON_E2E_TEST_PROPERTIES FIXTURES_REQUIRED wine_session)
 

@@ -6,7 +6,12 @@
 # the file that GLIFON_OS2_CLIPBOARD names.
 add_library(glifon_platform OBJECT
   src/platform/platform_os2.cpp
-  src/platform/same_file_none.cpp
+  src/platform/rewrite_steps_none.cpp
+  src/platform/interrupts_none.cpp
+  src/platform/jobs_none.cpp
+  src/platform/terminal_posix.cpp
+  src/platform/standard_descriptors_none.cpp
+  src/platform/utf8_terminal_none.cpp
   src/platform/posix_files.cpp
   src/platform/hosted_dos_paths.cpp
   src/platform/file_identity_none.cpp

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+
 namespace fuzz {
 
 // Where failed checks are reported: standard error as it was when the target started, kept
@@ -73,6 +75,12 @@ inline std::string readFile(const std::string& path) {
 
 // Points the standard streams away from the terminal: nothing is read from it, and the
 // program's text output goes nowhere. (libFuzzer keeps its own copy of standard error.)
+// The lines a run shows that are no failure: not looked at here.
+class IgnoredMessages final : public glifon::Messages {
+ public:
+  void write(const std::string&) override {}
+};
+
 inline void quietStandardStreams() {
   prepare();
   if (std::freopen("/dev/null", "rb", stdin) == nullptr) std::abort();
@@ -134,15 +142,17 @@ FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input, bool 
   SpoolModel model;
   model.spooled.reserve(input.size());
   bool escapeSeen = false;
-  int previous = 0;
+  std::size_t openCrs = 0;  // CRs read (or decoded) since the last other byte
   for (;;) {
     int c = in.read();
     if (normaliseLineEnds) {
       if (c == '\r') {
-        previous = '\r';
+        ++openCrs;
         continue;
       }
-      if (previous == '\r' && c != '\n') model.spooled += '\n';
+      // An LF is the one line end of the CRs before it; anything else gets an LF for each.
+      if (c != '\n') model.spooled.append(openCrs, '\n');
+      openCrs = 0;
     }
     if (c < 0) break;
     if (qpDecode && c == qpChar) {
@@ -157,9 +167,9 @@ FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input, bool 
           in.giveBack(f);
         }
       } else if (escapeSeen && isLineEnd(f)) {
+        // A soft line break, with the byte after it when the two are CR LF or LF CR.
         const int h = in.read();
-        if (!isLineEnd(h)) in.giveBack(h);
-        previous = c;
+        if (!((f == '\r' && h == '\n') || (f == '\n' && h == '\r'))) in.giveBack(h);
         continue;
       } else {
         in.giveBack(f);
@@ -167,7 +177,8 @@ FUZZ_NOT_TRACED inline SpoolModel modelSpoolPass(const std::string& input, bool 
     }
     model.spooled += static_cast<char>(c);
     if (c >= 0x80) ++model.counts[c - 0x80];
-    previous = c;
+    // A decoded CR is stored, and then open like a read one.
+    if (normaliseLineEnds && c == '\r') openCrs = 1;
   }
   return model;
 }

@@ -15,9 +15,9 @@
 
 #include "detect/histogram.h"
 #include "fuzz_support.h"
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 #include "run/passes.h"
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 
 namespace {
 

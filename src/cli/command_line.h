@@ -1,24 +1,32 @@
 #ifndef GLIFON_CLI_COMMAND_LINE_H_
 #define GLIFON_CLI_COMMAND_LINE_H_
 
-#include <cstdio>
+#include <string>
 
+#include "base/messages.h"
 #include "cli/options.h"
 
 namespace glifon {
 
 extern const char versionString[];
 
-// Scans argv[1..argc-1] into a fresh Options. Ends the process (ProcessExit) after writing
-// its text for '?', the word options ver, url, help and version, a 't' without a name, and
-// transfile failures.
-Options parseCommandLine(int argc, char** argv);
+// The most files --jobs=N converts at once.
+constexpr unsigned kMaxJobs = 256;
 
-// The usage and version texts end the process: on standard error with status 1 for '?' and
-// ver, on standard output with status 0 for help and version.
-[[noreturn]] void printUsage(std::FILE* stream = stderr, int status = 1);
-[[noreturn]] void printVersion(std::FILE* stream = stderr, int status = 1);
-[[noreturn]] void printLocations();
+// Scans argv[1..argc-1] into a fresh Options. Throws the Failure that ends the run for '?',
+// the word options ver, url, help and version, a 't' without a name, an unknown detector
+// (--detect=NAME), and transfile failures:
+// '?', ver and url with their text for standard error and status 1, help and version with
+// theirs for standard output and status 0. Lines that are no failure go to messages.
+Options parseCommandLine(int argc, char** argv, Messages& messages);
+
+// The usage of -?, kept as it always was.
+std::string usageText();
+// What --help writes: the usage text with the POSIX build's clipboard, UTF-8 and the page
+// names, then the word options added since.
+std::string helpText();
+std::string versionText();
+std::string locationsText();
 
 }  // namespace glifon
 

@@ -5,54 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "run/process_exit.h"
+#include "base/failure.h"
 
 namespace glifon {
 namespace {
-
-// A name as its eight zero-padded bytes: two names are equal as strings exactly when these
-// are equal, so the walks below compare one integer per entry.
-std::uint64_t nameBits(const char (&name)[kDecodeNameSize]) {
-  std::uint64_t bits;
-  std::memcpy(&bits, name, sizeof bits);
-  return bits;
-}
-
-// The first count characters of a name (fewer if it ends sooner), padded like an entry's.
-std::uint64_t nameBits(const char* name, std::size_t count) {
-  char padded[kDecodeNameSize] = {};
-  for (std::size_t i = 0; i < count && i < kDecodeNameSize - 1 && name[i] != '\0'; ++i) {
-    padded[i] = name[i];
-  }
-  return nameBits(padded);
-}
-
-bool hasName(const DecodeCatalogue& catalogue, std::size_t position, std::uint64_t bits) {
-  return position < catalogue.entries.size() && nameBits(catalogue.entries[position].name) == bits;
-}
-
-// The first position whose name has these bits, or -1.
-int findPosition(const DecodeCatalogue& catalogue, std::uint64_t bits) {
-  const int count = static_cast<int>(catalogue.entries.size());
-  for (int i = 0; i < count; ++i) {
-    if (nameBits(catalogue.entries[static_cast<std::size_t>(i)].name) == bits) return i;
-  }
-  return -1;
-}
-
-// The index of each code page letter by character, -1 for any other character.
-struct LetterIndices {
-  signed char index[256];
-  constexpr LetterIndices() : index() {
-    for (int c = 0; c < 256; ++c) index[c] = -1;
-    for (int i = 0; i < kCodePageCount; ++i) {
-      index[static_cast<unsigned char>(kCodePageLetters[i])] = static_cast<signed char>(i);
-    }
-  }
-};
-constexpr LetterIndices kLetterIndices;
-
-int letterIndex(char letter) { return kLetterIndices.index[static_cast<unsigned char>(letter)]; }
 
 // The map of the pair xy: read a byte as code page x, write that character in code page y.
 HighMap pairMap(int x, int y) {
@@ -74,11 +30,12 @@ void composeInto(HighMap& result, const HighMap& first, const HighMap& second) {
 bool isIsoOrMac(int index) { return index == 3 || index == 4; }
 
 void setEntry(DecodeEntry& entry, const char* name, std::size_t count, std::size_t length,
-              bool holdsIsoOrMac, const HighMap* map) {
+              bool holdsIsoOrMac, const HighMap* map, const HighMap* lastPair = nullptr) {
   std::memcpy(entry.name, name, count);
   entry.length = static_cast<std::uint8_t>(length);
   entry.holdsIsoOrMac = holdsIsoOrMac;
   entry.map = map;
+  entry.lastPair = lastPair;
 }
 
 // Stores a copy of a chain's map in the catalogue and gives the copy.
@@ -95,6 +52,14 @@ void enumerateChains(DecodeCatalogue& catalogue, int n, DecodeEntry* onePair, De
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) pairs[x][y] = pairMap(x, y);
   }
+  // The stored map of every one-pair entry, first, so that a three-pair chain can point to
+  // its last pair's whatever the order of the loops.
+  const HighMap* pairMaps[kCodePageCount][kCodePageCount] = {};
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      if (x == 0 || x != y) pairMaps[x][y] = storeMap(catalogue, pairs[x][y]);
+    }
+  }
   HighMap work;
   char name[kDecodeNameSize] = {};
   for (int x1 = 0; x1 < n; ++x1) {
@@ -104,8 +69,11 @@ void enumerateChains(DecodeCatalogue& catalogue, int n, DecodeEntry* onePair, De
       name[0] = kCodePageLetters[x1];
       name[1] = kCodePageLetters[y1];
       const bool isoOrMac1 = isIsoOrMac(x1) || isIsoOrMac(y1);
-      const HighMap* map1 = storeMap(catalogue, pairs[x1][y1]);
-      catalogue.pairMaps[x1][y1] = map1;
+      const HighMap* map1 = pairMaps[x1][y1];
+      Decode chain1;
+      chain1.stepCount = 1;
+      chain1.steps[0] = {static_cast<CodePage>(x1), static_cast<CodePage>(y1)};
+      onePair->decode = chain1;
       setEntry(*onePair++, name, 2, 2, isoOrMac1, map1);
       if (x1 == y1) continue;
       for (int x2 = 0; x2 < n; ++x2) {
@@ -116,14 +84,22 @@ void enumerateChains(DecodeCatalogue& catalogue, int n, DecodeEntry* onePair, De
           name[3] = kCodePageLetters[y2];
           composeInto(work, pairs[x1][y1], pairs[x2][y2]);
           const bool isoOrMac2 = isoOrMac1 || isIsoOrMac(x2) || isIsoOrMac(y2);
-          setEntry(*twoPair++, name, 4, 4, isoOrMac2, storeMap(catalogue, work));
+          const HighMap* map2 = storeMap(catalogue, work);
+          Decode chain2 = chain1;
+          chain2.stepCount = 2;
+          chain2.steps[1] = {static_cast<CodePage>(x2), static_cast<CodePage>(y2)};
+          twoPair->decode = chain2;
+          setEntry(*twoPair++, name, 4, 4, isoOrMac2, map2);
           for (int x3 = 0; x3 < n; ++x3) {
             for (int y3 = 0; y3 < n; ++y3) {
               if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
               name[4] = kCodePageLetters[x3];
               name[5] = kCodePageLetters[y3];
+              threePair->decode = chain2;
+              threePair->decode.stepCount = 3;
+              threePair->decode.steps[2] = {static_cast<CodePage>(x3), static_cast<CodePage>(y3)};
               setEntry(*threePair++, name, 6, 6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3),
-                       nullptr);
+                       map2, pairMaps[x3][y3]);
             }
           }
           name[4] = name[5] = '\0';
@@ -156,10 +132,8 @@ DecodeCatalogue buildDecodeCatalogue(int triedCount) {
     // storage, so it must never grow.
     catalogue.storedMaps.reserve(static_cast<std::size_t>(onePairCount + twoPairCount));
   } catch (const std::bad_alloc&) {
-    std::fputs("Not enough memory for the decode catalogue\n", stderr);
-    endProcess(1);
+    fail("Not enough memory for the decode catalogue\n");
   }
-  buildInverseTables();
   DecodeEntry* const special = catalogue.entries.data();
   DecodeEntry* const onePair = special + kSpecialTableCount;
   DecodeEntry* const twoPair = onePair + onePairCount;
@@ -170,62 +144,16 @@ DecodeCatalogue buildDecodeCatalogue(int triedCount) {
                                         static_cast<char>(index / 256)};
     setEntry(special[index], name, 3, std::strlen(name), std::strpbrk(name, "im") != nullptr,
              &SpecialTables[static_cast<std::size_t>(index)].map);
+    special[index].decode = specialDecode(index);
   }
   return catalogue;
 }
 
-namespace {
-
-// Whether a name has more than four characters.
-bool isThreePairName(const char* name) {
-  for (int i = 0; i <= 4; ++i) {
-    if (name[i] == '\0') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-ChainParts findChainParts(DecodeCatalogue& catalogue, const char* name) {
-  if (!isThreePairName(name) || catalogue.entries.empty()) return {};
-  PrefixCache& cache = catalogue.prefixCache;
-  if (cache.map == nullptr) cache.map = catalogue.entries.front().map;
-  char prefixName[kDecodeNameSize] = {};
-  std::memcpy(prefixName, name, 4);
-  const std::uint64_t prefix = nameBits(prefixName);
-  const std::size_t cached = static_cast<std::size_t>(cache.position);
-  if (!hasName(catalogue, cached, prefix)) {
-    // Names are unique, so any position that holds the prefix is the one a walk from the
-    // start would find. Chains that are rated in catalogue order meet their prefixes one after
-    // the other, so the entry after the cached one is tried before the walk.
-    int found = static_cast<int>(cached) + 1;
-    if (!hasName(catalogue, static_cast<std::size_t>(found), prefix)) {
-      found = findPosition(catalogue, prefix);
-    }
-    if (found < 0) return {};
-    cache.position = found;
-    cache.map = catalogue.entries[static_cast<std::size_t>(found)].map;
-  }
-  const int x3 = letterIndex(name[4]);
-  const int y3 = letterIndex(name[5]);
-  if (x3 < 0 || y3 < 0 || cache.map == nullptr) return {};
-  const HighMap* last = catalogue.pairMaps[x3][y3];
-  if (last == nullptr) return {};
-  return {cache.map, last};
-}
-
-const HighMap& composeChainMap(DecodeCatalogue& catalogue, const char* name) {
-  const ChainParts parts = findChainParts(catalogue, name);
-  if (parts.prefix != nullptr) composeInto(catalogue.scratchMap, *parts.prefix, *parts.last);
-  return catalogue.scratchMap;
-}
-
-const HighMap* findDecodeMap(DecodeCatalogue& catalogue, const char* name) {
-  if (std::strlen(name) >= kDecodeNameSize) return nullptr;
-  const int position = findPosition(catalogue, nameBits(name, kDecodeNameSize - 1));
-  if (position < 0) return nullptr;
-  const DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
-  return entry.map != nullptr ? entry.map : &composeChainMap(catalogue, entry.name);
+HighMap entryMap(const DecodeEntry& entry) {
+  if (entry.lastPair == nullptr) return *entry.map;
+  HighMap map;
+  composeInto(map, *entry.map, *entry.lastPair);
+  return map;
 }
 
 }  // namespace glifon

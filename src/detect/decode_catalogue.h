@@ -1,23 +1,21 @@
 #ifndef GLIFON_DETECT_DECODE_CATALOGUE_H_
 #define GLIFON_DETECT_DECODE_CATALOGUE_H_
 
-// The catalogue of every candidate decode of the input into cp866: each chain of one to three
-// pair conversions between the code pages tried, and each special table.
+// The catalogue of every candidate decode of the input into cp866 (detect/decode.h): each
+// chain of one to three pair conversions between the code pages tried, and each special table.
 //
-// A decode name spells its steps: a pair xy reads a byte as code page x and writes the same
-// character in code page y; a chain is up to three pairs, applied left to right, and its last
-// result is read as cp866. A special decode's name holds 's' and its table's index (low byte,
-// then high byte), so the single special table's name is the string "s".
-//
-// Only the one- and two-pair chains keep a map of their own (401 of them with five pages). The
-// three-pair chains, nineteen in twenty of all entries, are composed on demand into one scratch
-// map from their two-pair prefix and their last pair. A one-entry prefix cache spares the walk
-// for the prefix when consecutive compositions share it; it is checked by name, not trusted by
-// position, so it stays right after the catalogue has been re-sorted by rating.
+// Every entry carries its decode as a value and its name spelt in letters (a pair xy of
+// letters a step; the special decodes "s" and their table index, low byte then high byte).
+// Only the one- and two-pair chains keep a map of their own (401 of them with five pages);
+// a three-pair chain, nineteen in twenty of all entries, points to its two-pair prefix's map
+// and its last pair's, which the rating applies one after the other. The pointers go into
+// the catalogue's own storage, so they stay right whatever order the ranking puts the
+// entries in.
 
 #include <cstdint>
 #include <vector>
 
+#include "detect/decode.h"
 #include "tables/code_tables.h"
 
 namespace glifon {
@@ -39,13 +37,10 @@ struct DecodeEntry {
   std::uint8_t length = 0;     // length of the name as a string ("s" counts 1)
   bool holdsIsoOrMac = false;  // the name holds 'i' or 'm'
   char name[kDecodeNameSize] = {};
-  const HighMap* map = nullptr;  // none for three-pair chains
-};
-
-// The last two-pair prefix that composeChainMap looked up.
-struct PrefixCache {
-  int position = 0;
+  Decode decode;
+  // The decode's map; for a three-pair chain its two-pair prefix's map, followed by lastPair.
   const HighMap* map = nullptr;
+  const HighMap* lastPair = nullptr;  // three-pair chains only
 };
 
 struct DecodeCatalogue {
@@ -59,39 +54,19 @@ struct DecodeCatalogue {
   int triedCount = 5;
   std::vector<DecodeEntry> entries;  // room for kCatalogueCapacity; size() is the entry count
   std::vector<HighMap> storedMaps;   // the maps of the one- and two-pair chains
-  // The stored map of each one-pair entry by the indices of its two letters, null where the
-  // catalogue has no such pair (kk, or a page not tried): the last pair of a chain is found
-  // here by its letters.
-  const HighMap* pairMaps[kCodePageCount][kCodePageCount] = {};
-  HighMap scratchMap{};  // the most recently composed three-pair map
-  PrefixCache prefixCache;
 };
 
-// Builds the inverse tables and the catalogue of every decode over the first triedCount
-// (5 or 3) code pages of "dkwim" in order of name length: the special decodes, then the
-// one-pair, two-pair and three-pair chains, each block in the order the chains are enumerated
-// (the order a stable sort by compareNameLength gives).
+// Builds the catalogue of every decode over the first triedCount (5 or 3) code pages of
+// "dkwim" in order of name length: the special decodes, then the one-pair, two-pair and
+// three-pair chains, each block in the order the chains are enumerated (the order a stable
+// sort by compareNameLength gives).
 DecodeCatalogue buildDecodeCatalogue(int triedCount);
 
 // Negative, zero or positive as a's name is shorter than, as long as or longer than b's.
 int compareNameLength(const DecodeEntry& a, const DecodeEntry& b);
 
-// The two stored maps a three-pair chain is made of: its two-pair prefix's, found through the
-// prefix cache, and its last pair's. Both null for a name of at most four letters, or
-// one whose prefix or last pair the catalogue lacks.
-struct ChainParts {
-  const HighMap* prefix = nullptr;
-  const HighMap* last = nullptr;
-};
-ChainParts findChainParts(DecodeCatalogue& catalogue, const char* name);
-
-// The scratch map filled with the map of a six-letter chain. A shorter name, or one whose
-// prefix or last pair the catalogue lacks, leaves the scratch map as it was.
-const HighMap& composeChainMap(DecodeCatalogue& catalogue, const char* name);
-
-// The map of the decode with exactly this name (composed into the scratch map for a
-// three-pair chain, valid until the next composition), or null when no entry has the name.
-const HighMap* findDecodeMap(DecodeCatalogue& catalogue, const char* name);
+// The map of an entry's decode, from the maps it points to: equal to decodeMap(entry.decode).
+HighMap entryMap(const DecodeEntry& entry);
 
 }  // namespace glifon
 

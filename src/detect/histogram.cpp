@@ -16,7 +16,15 @@ int compareCounts(const HistogramRecord& a, const HistogramRecord& b) {
   return 0;
 }
 
-TopLetters fillTopLetters(Histogram& histogram) {
+bool hasUpperHalfBytes(const Histogram& histogram) {
+  for (const HistogramRecord& record : histogram.records) {
+    if (record.count != 0) return true;
+  }
+  return false;
+}
+
+TopLetters fillTopLetters(const Histogram& counts) {
+  Histogram histogram = counts;
   std::stable_sort(
       histogram.records.begin(), histogram.records.end(),
       [](const HistogramRecord& a, const HistogramRecord& b) { return compareCounts(a, b) < 0; });

@@ -13,7 +13,7 @@ struct HistogramRecord {
   unsigned char byte;
 };
 
-// 128 records; until it is sorted, record k counts the byte 0x80 + k.
+// 128 records; record k counts the byte 0x80 + k.
 struct Histogram {
   std::array<HistogramRecord, 128> records;
 };
@@ -30,11 +30,14 @@ inline void countByte(Histogram& histogram, int byte) { ++histogram.records[byte
 // -1 when a occurred more often than b, +1 when less often, 0 for equal counts.
 int compareCounts(const HistogramRecord& a, const HistogramRecord& b);
 
-// Sorts the records by count, most frequent first, and gives the bytes of the first fifteen.
-// The sort is stable: bytes of equal count stay in ascending byte order (as reset leaves
-// them), so a text with fewer than fifteen different upper-half bytes always gets the same
-// never-seen bytes in its last places.
-TopLetters fillTopLetters(Histogram& histogram);
+// The bytes of the fifteen records of highest count, most frequent first; the histogram
+// itself is left as it is. Bytes of equal count stand in ascending byte order, so a text with
+// fewer than fifteen different upper-half bytes always gets the same never-seen bytes in its
+// last places.
+TopLetters fillTopLetters(const Histogram& histogram);
+
+// Whether any upper-half byte was counted.
+bool hasUpperHalfBytes(const Histogram& histogram);
 
 }  // namespace glifon
 

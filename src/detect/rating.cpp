@@ -11,9 +11,11 @@ constexpr int kBestRating = 2 * kTopLetterCount;
 constexpr int kWorstRating = -kTopLetterCount;
 
 // A special decode counts 3, between the one-pair and the two-pair chains.
-int rankedLength(const DecodeEntry& entry) { return entry.name[0] == 's' ? 3 : entry.length; }
+int rankedLength(const DecodeEntry& entry) {
+  return entry.decode.kind == DecodeKind::kSpecial ? 3 : entry.length;
+}
 
-// A small number that orders entries exactly as compareRanking does: rating first (higher
+// A small number that orders entries by the ranking's keys: rating first (higher
 // first), then ranked length (2, 3, 4 or 6), then, with five pages, 'i' or 'm' last.
 constexpr int kLengthSlots = 8;
 constexpr int kRankKeyCount = (kBestRating - kWorstRating + 1) * kLengthSlots * 2;
@@ -58,34 +60,19 @@ std::int16_t rateMap(const HighMap& map, const Rater& rater) {
 
 void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
   DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
-  if (entry.map != nullptr) {
+  if (entry.lastPair == nullptr) {
     entry.rating = rateMap(*entry.map, rater);
     return;
   }
-  const ChainParts parts = findChainParts(catalogue, entry.name);
-  if (parts.prefix == nullptr) {
-    entry.rating = rateMap(composeChainMap(catalogue, entry.name), rater);
-    return;
-  }
-  if (parts.prefix != rater.prefix) {
-    rater.prefix = parts.prefix;
+  if (entry.map != rater.prefix) {
+    rater.prefix = entry.map;
     for (int p = 0; p < kTopLetterCount; ++p) {
-      rater.prefixBytes[p] =
-          highMapAt(*parts.prefix, rater.topLetters[static_cast<std::size_t>(p)]);
+      rater.prefixBytes[p] = highMapAt(*entry.map, rater.topLetters[static_cast<std::size_t>(p)]);
     }
   }
-  const HighMap& last = *parts.last;
+  const HighMap& last = *entry.lastPair;
   entry.rating =
       sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
-}
-
-int compareRanking(const DecodeEntry& a, const DecodeEntry& b, int triedCount) {
-  if (a.rating != b.rating) return a.rating > b.rating ? -1 : 1;
-  const int lengthA = rankedLength(a);
-  const int lengthB = rankedLength(b);
-  if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
-  if (triedCount > 3 && a.holdsIsoOrMac != b.holdsIsoOrMac) return a.holdsIsoOrMac ? 1 : -1;
-  return 0;
 }
 
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters) {

@@ -31,7 +31,8 @@ struct Rater {
   TopLetters topLetters{};
   std::int8_t points[kTopLetterCount][256] = {};  // [rank][cp866 byte]; only 0x80..0xFF used
   // The top letters sent through the last two-pair prefix that a chain was rated with:
-  // consecutive chains share it, and then only their last pair remains to be applied.
+  // consecutive chains share it, and then only their last pair remains to be applied. Keyed
+  // by the prefix map's address, which no re-ordering of the catalogue changes.
   const HighMap* prefix = nullptr;
   unsigned char prefixBytes[kTopLetterCount] = {};
 };
@@ -45,12 +46,9 @@ std::int16_t rateMap(const HighMap& map, const Rater& rater);
 // pair (the same fifteen bytes its composed map would give).
 void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater);
 
-// Negative when a ranks before b, positive when after, 0 when the keys do not tell them apart.
-// The key of 'i' and 'm' counts only when more than three code pages are tried.
-int compareRanking(const DecodeEntry& a, const DecodeEntry& b, int triedCount);
-
 // Rates every entry in the catalogue's current order, then puts the catalogue in ranking
-// order: the order that a stable sort with compareRanking gives.
+// order: a stable order by rating (higher first), then ranked length (a special decode
+// counting 3), then, with more than three pages tried, names without 'i' or 'm' first.
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters);
 
 }  // namespace glifon

@@ -33,13 +33,6 @@ bool fileSizeLimitedBelow(std::uint64_t bytes);
 // The byte offset of a stream that nothing has been read from yet, or -1.
 long streamOffset(std::FILE* stream);
 
-// Opens path for writing as "wb" does, creating it if need be, but leaves its contents until
-// truncateOutput, so that it can first be compared with the input. Null with errno on failure.
-std::FILE* openOutputUntruncated(const char* path);
-// Empties a file opened by openOutputUntruncated as "wb" would have (only regular files have
-// contents to drop). false with errno on failure.
-bool truncateOutput(std::FILE* file);
-
 }  // namespace glifon
 
 #endif  // GLIFON_PLATFORM_FILE_IDENTITY_H_

@@ -1,11 +1,7 @@
 // File identity on POSIX: device and inode numbers from fstat and stat.
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/file_identity.h"
 
@@ -42,24 +38,5 @@ bool fileSizeLimitedBelow(std::uint64_t bytes) {
 }
 
 long streamOffset(std::FILE* stream) { return std::ftell(stream); }
-std::FILE* openOutputUntruncated(const char* path) {
-  const int fd = open(path, O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-  }
-  return file;
-}
-
-bool truncateOutput(std::FILE* file) {
-  // "wb" truncates only what has a length: a terminal, a pipe or /dev/null is left alone.
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return true;
-  return ftruncate(fileno(file), 0) == 0;
-}
 
 }  // namespace glifon

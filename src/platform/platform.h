@@ -28,16 +28,6 @@ bool pathExists(const std::string& path);
 // The current directory, or an empty string when it cannot be had.
 std::string currentDirectory();
 
-// Creates a new empty file beside the file that path finally names (symbolic links followed),
-// with that file's mode, and opens it for binary writing; *newPath is set to the new file and
-// *targetPath to the file it is to replace. Null when there is no such file to make: the
-// directory takes no new file, the target is not writable, or it has more than one name (a
-// new file would part its names).
-std::FILE* createReplacementFile(const char* path, std::string* newPath, std::string* targetPath);
-
-// Puts the new file in the place of the target in one step; false with errno set on failure.
-bool replaceFile(const std::string& newPath, const std::string& targetPath);
-
 }  // namespace glifon
 
 #endif  // GLIFON_PLATFORM_PLATFORM_H_

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/process_exit.h"
-#include "run/text_kernels.h"
+#include "base/failure.h"
+#include "io/text_kernels.h"
+#include "run/passes.h"
 
 namespace glifon {
 bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings& settings,
@@ -28,30 +29,26 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
   in_ = &in;
   spool_ = &spool;
   settings_ = settings;
-  identity_ = input;
   start_ = start;
   length_ = 0;
   in.setWatcher(this);
-  spool.setReplay(this);
   return true;
 }
 
-void InputReplay::endFirstPass() { length_ = in_->streamBytesRead(); }
-
-void InputReplay::abandon() {
-  mode_ = Mode::kOff;
-  in_->setWatcher(nullptr);
-  in_->restartAt(start_);
-  spool_->setReplay(nullptr);
-  spool_->startOver();
+void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings,
+                            Histogram& histogram, TextSample* sample, Utf8Census* census) {
+  filterInput(in, settings, histogram, nullptr, sample, census);
+  spool_->finishWriting();
+  length_ = in_->streamBytesRead();
 }
 
-void InputReplay::startPass() {
+void InputReplay::writeThrough(const ByteTable& table, OutputChannel& output) {
   mode_ = Mode::kChecking;
   in_->restartAt(start_);
   in_->limitTo(length_);
   spool_->rewind();
   recordsLeft_ = 0;
+  writeInputThrough(*in_, settings_, table, output);
 }
 
 void InputReplay::blockRead(const unsigned char* data, std::size_t count, std::size_t wanted) {
@@ -81,12 +78,9 @@ std::uint64_t InputReplay::nextRecord() {
 }
 
 void InputReplay::failChanged() {
-  if (in_->name() != nullptr) {
-    std::fprintf(stderr, "Input file %s changed while it was read\n", in_->name());
-  } else {
-    std::fputs("Standard input changed while it was read\n", stderr);
-  }
-  endProcess(1);
+  fail(in_->name() != nullptr
+           ? std::string("Input file ") + in_->name() + " changed while it was read\n"
+           : std::string("Standard input changed while it was read\n"));
 }
 
 }  // namespace glifon

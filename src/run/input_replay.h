@@ -24,11 +24,9 @@
 //   before is the correct conversion of the verified blocks. A 64-bit fingerprint lets a
 //   changed block through by accident with odds of about one in 2^64.
 // - The output must not be the input: the input would be emptied before it is read again.
-//   Standard output is compared with the input before the first pass; a named output file
-//   is opened without truncating it and compared then. When it is the input after all, the
-//   first pass is run once more from the start, storing the text in the spool this time and
-//   counting afresh, and only then is the output emptied: a consistent reading, as if that
-//   had been the first pass.
+//   The run reads a file again only when its output is standard output, which is compared
+//   with the input here, or a path that named no existing regular file when the run began
+//   (run_plan.h); two names of one file cannot always be told apart.
 // - Under a file-size limit that a copy would not fit, the file is copied, so that the run
 //   fails with "Error writing tmpfile" as before.
 // - Small files, and everything that is not a regular file (pipes, terminals, files whose
@@ -37,41 +35,34 @@
 
 #include <cstdint>
 
+#include "io/byte_channel.h"
+#include "io/spool_file.h"
 #include "platform/file_identity.h"
-#include "run/byte_channel.h"
-#include "run/passes.h"
-#include "run/spool_file.h"
+#include "run/text_source.h"
 
 namespace glifon {
 
 // Below this size the copy costs next to nothing, and the input is copied.
 constexpr std::uint64_t kReplayMinimumSize = 1024 * 1024;
 
-class InputReplay final : public ReadWatcher {
+class InputReplay final : public TextSource, public ReadWatcher {
  public:
-  // Before the first pass. When the input can be read again for the output passes (a
+  // Before the first pass. Whether the input can be read again for the output passes: a
   // regular file of at least minimumSize bytes from where it stands now, which is not the
-  // standard output that the text goes to when outputIsStandardOutput), takes over from the
-  // spool (spoolPass then stores no text) and records the fingerprint of every block that
-  // the first pass reads. Returns whether it did.
+  // standard output that the text goes to when outputIsStandardOutput. When it can, the
+  // replay takes the input and the spool, which then holds the fingerprint of every block
+  // that the first pass reads; when not, it is not to be used.
   bool begin(InputChannel& in, SpoolFile& spool, const SpoolSettings& settings,
              bool outputIsStandardOutput, std::uint64_t minimumSize = kReplayMinimumSize);
-  // After the first pass.
-  void endFirstPass();
-  bool active() const { return mode_ != Mode::kOff; }
 
-  // The text is to be stored after all: detaches from the channel and the spool, puts the
-  // input back where the first pass began, and empties the spool for a new first pass.
-  void abandon();
-
-  // Output passes: startPass puts the input back where the first pass began and has every
-  // block checked; the caller then runs the first-pass filter over input().
-  void startPass();
-  InputChannel& input() { return *in_; }
-  const SpoolSettings& settings() const { return settings_; }
-
-  // The identity of the input, for comparing the output with it.
-  const FileIdentity& identity() const { return identity_; }
+  void firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                 TextSample* sample, Utf8Census* census = nullptr) override;
+  // Puts the input back where the first pass began, has every block checked, and runs the
+  // first pass's rules over it once more.
+  void writeThrough(const ByteTable& table, OutputChannel& output) override;
+  // Bytes of the input the first pass read.
+  std::uint64_t length() const override { return length_; }
+  bool readsInputAgain() const override { return true; }
 
   void blockRead(const unsigned char* data, std::size_t count, std::size_t wanted) override;
 
@@ -85,7 +76,6 @@ class InputReplay final : public ReadWatcher {
   InputChannel* in_ = nullptr;
   SpoolFile* spool_ = nullptr;
   SpoolSettings settings_;
-  FileIdentity identity_;
   long start_ = 0;
   std::uint64_t length_ = 0;  // bytes the first pass read
   const unsigned char* records_ = nullptr;

@@ -1,12 +1,17 @@
 // The first pass and the output passes, a block at a time.
 //
-// The first pass is defined byte by byte: a CR is dropped and remembered; the next byte that
-// is not an LF (or the end of the input) gets an LF stored before it; with quoted-printable
-// decoding on, the special character hands over to decodeQpEscape, whose answer is stored
-// (and remembered) in its place; every stored upper-half byte is counted. filterText does
+// The first pass is defined byte by byte. A CR is dropped and counted as open; what follows
+// the open CRs decides: an LF is the one line end of them all (CR LF, and the CRs that a
+// double conversion leaves before an LF, give one LF), anything else, the end of the input
+// included, gets one LF for each of them stored before it (so a text with CR line ends
+// keeps its blank lines). With quoted-printable decoding on, the special character hands
+// over to decodeQpEscape, whose answer is stored in its place; a decoded CR is stored and is
+// then open like a read one. Every stored upper-half byte is counted. filterText does
 // exactly that, but over the channel's buffered block: memchr finds the next CR and the next
 // special character, and the run of ordinary bytes before them goes to the sink in one piece.
-// Only at a special character does it fall back to the per-byte channel calls, because the
+// With escapes to decode and no CR open, decodeQpBlock decodes the block in place, escape
+// after escape, until a CR that the line-end rule must see or an escape cut by the block's
+// end. Only there does it fall back to the per-byte channel calls, because the
 // quoted-printable step reads on and gives bytes back, across a refill if need be.
 //
 // The same filter runs in the first pass (counting, and storing unless the input is read
@@ -16,7 +21,9 @@
 // Counting takes the text two bytes at a time: one 32-bit counter for every two-byte value
 // (256 KiB, kept in the second-level cache) halves the number of increments, and the pairs
 // are folded into the 64-bit histogram at the end of the pass and whenever a counter could
-// come near overflowing.
+// come near overflowing. The first 64 KiB are counted a byte at a time, and the pair
+// counters made only for a longer text: for a short one, clearing and folding them would
+// cost more than the whole count.
 
 #include "run/passes.h"
 
@@ -25,29 +32,50 @@
 #include <cstring>
 #include <vector>
 
-#include "run/input_replay.h"
-#include "run/text_kernels.h"
+#include "base/ascii.h"
+#include "io/text_kernels.h"
 #include "transform/quoted_printable.h"
-#include "transform/transfile.h"
+#include "transform/translation_map.h"
 
 namespace glifon {
 namespace {
 
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kLf = 0x0A;
 
-unsigned char* findByte(unsigned char* from, unsigned char* end, unsigned char c) {
-  if (from >= end) return end;
-  void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return at != nullptr ? static_cast<unsigned char*>(at) : end;
+// LF bytes to hand to a sink in one piece.
+constexpr std::size_t kLineFeedRun = 256;
+struct LineFeeds {
+  unsigned char bytes[kLineFeedRun] = {};
+  constexpr LineFeeds() {
+    for (unsigned char& b : bytes) b = kLf;
+  }
+};
+constexpr LineFeeds kLineFeeds;
+
+// Hands count LF bytes to the sink.
+template <class Sink>
+void putLineFeeds(Sink& sink, std::uint64_t count) {
+  while (count > 0) {
+    const std::size_t step = count < kLineFeedRun ? static_cast<std::size_t>(count) : kLineFeedRun;
+    sink.bytes(kLineFeeds.bytes, step);
+    count -= step;
+  }
 }
 
 class PairCounter {
  public:
-  explicit PairCounter(Histogram& histogram)
-      : histogram_(histogram), pairs_(std::size_t{1} << 16, 0) {}
+  explicit PairCounter(Histogram& histogram) : histogram_(histogram) {}
 
   void add(const unsigned char* data, std::size_t count) {
+    if (pairs_.empty()) {
+      // A short text is counted a byte at a time: the pair counters would cost more to
+      // clear and fold than they save.
+      if (pending_ + count <= kSinglesUpTo) {
+        for (std::size_t k = 0; k < count; ++k) ++singles_[data[k]];
+        pending_ += count;
+        return;
+      }
+      pairs_.assign(std::size_t{1} << 16, 0);
+    }
     while (count > 0) {
       const std::size_t step = std::min(count, kStep);
       countBlock(data, step);
@@ -82,6 +110,7 @@ class PairCounter {
 
  private:
   static constexpr std::size_t kStep = 1 << 20;
+  static constexpr std::uint64_t kSinglesUpTo = 64 * 1024;
   // No counter counts more than the bytes added since the last fold.
   static constexpr std::uint64_t kFoldAt = std::uint64_t{1} << 31;
 
@@ -106,27 +135,41 @@ class PairCounter {
   std::uint64_t pending_ = 0;
 };
 
-// Where the first pass puts the text: the counts, and the spool unless it is left out.
+// Where the first pass puts the text: the counts, the sample while it wants more, and the
+// spool unless it is left out.
 class SpoolSink {
  public:
-  SpoolSink(PairCounter& counter, SpoolFile* store) : counter_(counter), store_(store) {}
+  SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, Utf8Census* census)
+      : counter_(counter), store_(store), sample_(sample), census_(census) {}
   void bytes(const unsigned char* data, std::size_t count) {
     counter_.add(data, count);
+    if (census_ != nullptr && !census_->decided()) census_->feed(data, count);
     if (store_ != nullptr) store_->putBytes(data, count);
+    if (sample_ != nullptr && sample_->wanted()) sample_->add(data, count);
   }
   void byte(int c) {
     counter_.addOne(c);
+    if (census_ != nullptr && !census_->decided()) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      census_->feed(&b, 1);
+    }
     if (store_ != nullptr) store_->put(c);
+    if (sample_ != nullptr && sample_->wanted()) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      sample_->add(&b, 1);
+    }
   }
   // Text that the line-end rule has still to go over (rewritten in place).
-  void lineText(unsigned char* from, unsigned char* end, bool* afterCr) {
-    unsigned char* const textEnd = compactLineEnds(from, end, afterCr);
+  void lineText(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
+    unsigned char* const textEnd = compactLineEnds(from, end, openCrs);
     if (from < textEnd) bytes(from, static_cast<std::size_t>(textEnd - from));
   }
 
  private:
   PairCounter& counter_;
   SpoolFile* store_;
+  TextSample* sample_;
+  Utf8Census* census_;
 };
 
 // Where an output pass puts the text: through a full byte table into the output.
@@ -146,20 +189,14 @@ class TableSink {
   void byte(int c) { output_.writeByte(table_.map[c]); }
   // Text that the line-end rule has still to go over: rule and table in one go, straight
   // into the output.
-  void lineText(unsigned char* from, unsigned char* end, bool* afterCr) {
+  void lineText(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
     const std::size_t count = static_cast<std::size_t>(end - from);
-    if (output_.stream() == nullptr) {
-      // Memory output has no room to spare: the rule in place, then the table.
-      unsigned char* const textEnd = compactLineEnds(from, end, afterCr);
-      bytes(from, static_cast<std::size_t>(textEnd - from));
-      return;
-    }
     if (std::memchr(from, kCr, count) == nullptr) {
       bytes(from, count);
       return;
     }
     unsigned char* const to = output_.reserve(count + kOutputSlack);
-    output_.commit(compactAndTranslate(table_, from, end, to, afterCr));
+    output_.commit(compactAndTranslate(table_, from, end, to, openCrs));
   }
 
  private:
@@ -175,87 +212,91 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
   // With line ends normalised a CR is taken by the line-end rule before the escape test.
   const bool escapes = settings.qpDecode && !(normalise && special == kCr);
   QpState qp;
-  bool afterCr = false;  // the previous byte was a CR
+  // CRs whose line end is still open: what follows them decides (see the top of the file).
+  std::uint64_t openCrs = 0;
   while (in.fill()) {
+    if (escapes && openCrs == 0) {
+      // The block decoded in place for as long as it needs neither the channel nor the
+      // line-end rule; what stops it is taken by the steps below.
+      unsigned char* const from = in.bufferedBegin();
+      const QpBlockResult done = decodeQpBlock(from, in.bufferedEnd(), special, normalise, qp);
+      if (done.written > from) sink.bytes(from, static_cast<std::size_t>(done.written - from));
+      in.consume(static_cast<std::size_t>(done.read - from));
+      if (done.stop == QpBlockStop::kDecodedCr) openCrs = 1;
+      if (done.stop == QpBlockStop::kEnd || done.stop == QpBlockStop::kDecodedCr) continue;
+    }
     unsigned char* const begin = in.bufferedBegin();
     unsigned char* const end = in.bufferedEnd();
     // Everything before the next special character is plain text for the line-end rule.
     unsigned char* const stop = escapes ? findByte(begin, end, special) : end;
     unsigned char* text = begin;
     if (normalise && text < stop) {
-      if (afterCr) {
+      if (openCrs > 0) {
+        // Open CRs from before this block: the run may go on here.
         while (text < stop && *text == kCr) ++text;
+        openCrs += static_cast<std::uint64_t>(text - begin);
         if (text < stop) {
-          if (*text != kLf) sink.byte(kLf);
-          afterCr = false;
+          if (*text != kLf) putLineFeeds(sink, openCrs);
+          openCrs = 0;
         }
       }
-      if (text < stop) sink.lineText(text, stop, &afterCr);
+      if (text < stop) sink.lineText(text, stop, &openCrs);
     } else if (text < stop) {
       sink.bytes(text, static_cast<std::size_t>(stop - text));
     }
     in.consume(static_cast<std::size_t>(stop - begin));
     if (stop == end) continue;
-    if (afterCr && special != kLf) sink.byte(kLf);
-    afterCr = false;
+    // The special character is a byte read like any other for the open CRs: an LF ends them
+    // as one line end, anything else gets their LFs first.
+    if (special != kLf) putLineFeeds(sink, openCrs);
+    openCrs = 0;
     in.consume(1);
     const int answer = decodeQpEscape(in, special, qp);
     if (answer != kQpNoByte) {
       sink.byte(answer);
-      afterCr = normalise && answer == kCr;
+      if (normalise && answer == kCr) openCrs = 1;
     }
   }
-  // A CR at the very end still ends its line.
-  if (afterCr) sink.byte(kLf);
+  // CRs at the very end still end their lines.
+  putLineFeeds(sink, openCrs);
 }
 
-// Writes the text through a full 256-entry byte table: from the spool a block at a time, or
-// by running the first pass's filter over the input once more.
-void writeThroughTable(SpoolFile& spool, const ByteTable& table, OutputChannel& output) {
-  TableSink sink(table, output);
-  if (InputReplay* replay = spool.replay()) {
-    replay->startPass();
-    filterText(replay->input(), replay->settings(), sink);
-    return;
+}  // namespace
+
+void filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                 SpoolFile* store, TextSample* sample, Utf8Census* census) {
+  PairCounter counter(histogram);
+  if (store == nullptr && sample == nullptr && !settings.qpDecode) {
+    // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
+    // not counted and are ASCII to the census: the counts of the bytes as read are the
+    // counts of the text.
+    while (in.fill()) {
+      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
+      counter.add(in.bufferedBegin(), count);
+      if (census != nullptr && !census->decided()) census->feed(in.bufferedBegin(), count);
+      in.consume(count);
+    }
+  } else {
+    SpoolSink sink(counter, store, sample, census);
+    filterText(in, settings, sink);
   }
+  counter.fold();
+}
+
+void writeInputThrough(InputChannel& in, const SpoolSettings& settings, const ByteTable& table,
+                       OutputChannel& output) {
+  TableSink sink(table, output);
+  filterText(in, settings, sink);
+}
+
+void writeSpoolThrough(SpoolFile& spool, const ByteTable& table, OutputChannel& output) {
+  TableSink sink(table, output);
   spool.rewind();
   const unsigned char* data = nullptr;
   while (std::size_t count = spool.readBlock(&data)) sink.bytes(data, count);
 }
 
-}  // namespace
-
-SpoolSettings spoolSettingsFor(const Options& options) {
-  SpoolSettings settings;
-  settings.normaliseLineEnds = !options.useClipboard;
-  settings.qpDecode = options.qpDecode;
-  settings.qpChar = options.qpChar;
-  return settings;
-}
-
-void spoolPass(InputChannel& in, SpoolFile& spool, Histogram& histogram,
-               const SpoolSettings& settings) {
-  PairCounter counter(histogram);
-  InputReplay* const replay = spool.replay();
-  if (replay != nullptr && !settings.qpDecode) {
-    // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
-    // not counted: the counts of the bytes as read are the counts of the text.
-    while (in.fill()) {
-      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
-      counter.add(in.bufferedBegin(), count);
-      in.consume(count);
-    }
-  } else {
-    SpoolSink sink(counter, replay != nullptr ? nullptr : &spool);
-    filterText(in, settings, sink);
-  }
-  counter.fold();
-  spool.finishWriting();
-  if (replay != nullptr) replay->endFirstPass();
-}
-
-void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out,
-                OutputChannel& output) {
+ByteTable decodeTable(const HighMap& decode, const HighMap& out) {
   ByteTable table;
   for (int b = 0; b < 256; ++b) {
     int m = b;
@@ -264,14 +305,44 @@ void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out,
     table.map[b] = static_cast<unsigned char>(m);
   }
   fillLowHalfFlag(table);
-  writeThroughTable(spool, table, output);
+  return table;
 }
 
-void translatePass(SpoolFile& spool, const TranslationMap& map, OutputChannel& output) {
+ByteTable translationTable(const TranslationMap& map) {
   ByteTable table;
   for (int b = 0; b < 256; ++b) table.map[b] = translateByte(map, b);
   fillLowHalfFlag(table);
-  writeThroughTable(spool, table, output);
+  return table;
+}
+
+void SpoolCopy::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                          TextSample* sample, Utf8Census* census) {
+  filterInput(in, settings, histogram, &spool_, sample, census);
+  spool_.finishWriting();
+}
+
+void SpoolCopy::writeThrough(const ByteTable& table, OutputChannel& output) {
+  writeSpoolThrough(spool_, table, output);
+}
+
+void spoolPass(InputChannel& in, SpoolFile& spool, Histogram& histogram,
+               const SpoolSettings& settings) {
+  SpoolCopy(spool).firstPass(in, settings, histogram, nullptr);
+}
+
+void outputPass(TextSource& text, const HighMap& decode, const HighMap& out,
+                OutputChannel& output) {
+  text.writeThrough(decodeTable(decode, out), output);
+}
+
+void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out,
+                OutputChannel& output) {
+  SpoolCopy copy(spool);
+  outputPass(copy, decode, out, output);
+}
+
+void translatePass(TextSource& text, const TranslationMap& map, OutputChannel& output) {
+  text.writeThrough(translationTable(map), output);
 }
 
 }  // namespace glifon

@@ -1,35 +1,53 @@
 #ifndef GLIFON_RUN_PASSES_H_
 #define GLIFON_RUN_PASSES_H_
 
-#include "cli/options.h"
+// The passes over the text, a block at a time: the first pass (the line-end rule,
+// quoted-printable decoding and the counts) and the output passes through a byte table.
+
+#include "detect/detector.h"
 #include "detect/histogram.h"
-#include "run/byte_channel.h"
-#include "run/spool_file.h"
+#include "detect/utf8_census.h"
+#include "io/byte_channel.h"
+#include "io/spool_file.h"
+#include "io/text_kernels.h"
+#include "run/text_source.h"
 #include "tables/code_tables.h"
+#include "transform/translation_map.h"
 
 namespace glifon {
 
-// How the first pass treats the bytes it reads.
-struct SpoolSettings {
-  bool normaliseLineEnds = true;  // CR LF, and a CR alone, become LF (off for the clipboard)
-  bool qpDecode = false;
-  unsigned char qpChar = '=';
-};
+// The first pass's rules over the whole input: counts every upper-half byte of the text,
+// keeps the start of it in sample and feeds all of it to census when they are given, and
+// stores it into store unless that is null.
+void filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                 SpoolFile* store, TextSample* sample, Utf8Census* census = nullptr);
 
-SpoolSettings spoolSettingsFor(const Options& options);
+// The first pass's rules over the whole input once more, the text through table into output.
+void writeInputThrough(InputChannel& in, const SpoolSettings& settings, const ByteTable& table,
+                       OutputChannel& output);
+
+// The whole stored text through table into output.
+void writeSpoolThrough(SpoolFile& spool, const ByteTable& table, OutputChannel& output);
+
+// The table of a decode map (into cp866) and an output map (cp866 into the output page);
+// bytes below 0x80 pass unchanged.
+ByteTable decodeTable(const HighMap& decode, const HighMap& out);
+// The table of a translation map: every byte value is translated.
+ByteTable translationTable(const TranslationMap& map);
 
 // First pass: copies the whole input into the spool, normalising line ends and decoding
 // quoted-printable escapes as asked, and counts every upper-half byte stored.
 void spoolPass(InputChannel& in, SpoolFile& spool, Histogram& histogram,
                const SpoolSettings& settings);
 
-// Writes the whole spool through a decode map (into cp866) and an output map (cp866 into the
-// output page). Bytes below 0x80 pass unchanged.
+// Writes the whole text through a decode map and an output map.
+void outputPass(TextSource& text, const HighMap& decode, const HighMap& out,
+                OutputChannel& output);
 void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out,
                 OutputChannel& output);
 
-// Writes the whole spool through a translation map: every byte value is translated.
-void translatePass(SpoolFile& spool, const TranslationMap& map, OutputChannel& output);
+// Writes the whole text through a translation map.
+void translatePass(TextSource& text, const TranslationMap& map, OutputChannel& output);
 
 }  // namespace glifon
 

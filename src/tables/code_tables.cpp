@@ -63,12 +63,17 @@ constexpr Range kMacRanges[] = {
 
 }  // namespace
 
-std::array<CodeTable, kCodePageCount> CodeTables = {{
-    {'d', "cp866", fromRanges(kIdentityRanges), {}},
-    {'k', "koi8", kKoi8ToPage, {}},
-    {'w', "cp1251", fromRanges(kCp1251Ranges), {}},
-    {'i', "iso8859-5", fromRanges(kIsoRanges), {}},
-    {'m', "mac", fromRanges(kMacRanges), {}},
+// Both halves of every table are built by the compiler: no code runs before they are used.
+constexpr CodeTable makeTable(char letter, const char* name, const HighMap& toPage) {
+  return {letter, name, toPage, invertHighMap(toPage)};
+}
+
+constexpr std::array<CodeTable, kCodePageCount> CodeTables = {{
+    makeTable('d', "cp866", fromRanges(kIdentityRanges)),
+    makeTable('k', "koi8", kKoi8ToPage),
+    makeTable('w', "cp1251", fromRanges(kCp1251Ranges)),
+    makeTable('i', "iso8859-5", fromRanges(kIsoRanges)),
+    makeTable('m', "mac", fromRanges(kMacRanges)),
 }};
 
 const std::array<SpecialTable, kSpecialTableCount> SpecialTables = {{
@@ -86,19 +91,6 @@ const std::array<SpecialTable, kSpecialTableCount> SpecialTables = {{
 
 const std::array<unsigned char, kSignatureLength + 1> Signature = {
     0xAE, 0xA5, 0xA0, 0xAD, 0xA8, 0xE2, 0xE1, 0xAB, 0xE0, 0xA2, 0xAA, 0xAC, 0xA4, 0xE3, 0xAF, 0x00};
-
-HighMap invertHighMap(const HighMap& map) {
-  HighMap inverse{};
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    inverse[map[b - 0x80] - 0x80] = static_cast<unsigned char>(b);
-  }
-  inverse[kHighMapSize] = 0;
-  return inverse;
-}
-
-void buildInverseTables() {
-  for (CodeTable& table : CodeTables) table.fromPage = invertHighMap(table.toPage);
-}
 
 int codePageIndex(char letter) {
   const char* found = letter != '\0' ? std::strchr(kCodePageLetters, letter) : nullptr;

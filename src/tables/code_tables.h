@@ -24,7 +24,7 @@ struct CodeTable {
   char letter;
   const char* name;
   HighMap toPage;    // cp866 byte -> this code page's byte
-  HighMap fromPage;  // this code page's byte -> cp866 byte; filled by buildInverseTables
+  HighMap fromPage;  // this code page's byte -> cp866 byte: the inverse of toPage
 };
 
 struct SpecialTable {
@@ -35,17 +35,22 @@ struct SpecialTable {
 constexpr int kSpecialTableCount = 1;
 constexpr int kSignatureLength = 15;
 
-// The five code tables in index order. Their fromPage maps are empty until
-// buildInverseTables has run.
-extern std::array<CodeTable, kCodePageCount> CodeTables;
+// The five code tables in index order; constant, both halves filled from the start.
+extern const std::array<CodeTable, kCodePageCount> CodeTables;
 extern const std::array<SpecialTable, kSpecialTableCount> SpecialTables;
 // The fifteen most frequent letters of Russian text in cp866, most frequent first, and a zero.
 extern const std::array<unsigned char, kSignatureLength + 1> Signature;
 
 // The inverse of a permutation of 0x80..0xFF.
-HighMap invertHighMap(const HighMap& map);
-// Fills fromPage of all five CodeTables from their toPage.
-void buildInverseTables();
+constexpr HighMap invertHighMap(const HighMap& map) {
+  HighMap inverse{};
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    inverse[static_cast<std::size_t>(map[static_cast<std::size_t>(b - 0x80)] - 0x80)] =
+        static_cast<unsigned char>(b);
+  }
+  inverse[kHighMapSize] = 0;
+  return inverse;
+}
 
 // 0..4 for the letters of "dkwim", kUnknownCodePage for any other character.
 int codePageIndex(char letter);

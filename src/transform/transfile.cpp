@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ascii.h"
+#include "base/failure.h"
 #include "platform/platform.h"
-#include "run/process_exit.h"
 
 namespace glifon {
 namespace {
 
-constexpr char kLf = '\n';
 
 // Cuts the next line off the front of rest the way a line is read from the file: at most
 // kTransfileLineBuffer - 1 bytes, stopping after an LF. None when nothing is left. The line
@@ -127,31 +127,29 @@ TransfileLocation findTransfile(const std::string& name, const char* envName,
   return {path + name, true};
 }
 
-TranslationMap loadTransfile(const char* name, const char* programArg) {
-  return loadTransfile(name, programArg, systemPathProbe());
+TranslationMap loadTransfile(const char* name, const char* programArg, Messages& messages) {
+  return loadTransfile(name, programArg, systemPathProbe(), messages);
 }
 
-TranslationMap loadTransfile(const char* name, const char* programArg, const PathProbe& probe) {
+TranslationMap loadTransfile(const char* name, const char* programArg, const PathProbe& probe,
+                             Messages& messages) {
   const TransfileLocation where = findTransfile(name, "GLIFONPATH", programArg, probe);
   // The user should see where a transfile that no search found was looked for. Standard
   // output carries the text, so this goes to standard error, on a line of its own.
-  if (where.besideProgram) std::fprintf(stderr, "%s\n", where.path.c_str());
+  if (where.besideProgram) messages.write(where.path + "\n");
 
   errno = 0;
   std::FILE* file = std::fopen(where.path.c_str(), "rb");
   if (file == nullptr) {
     const int error = errno;
-    std::fprintf(stderr, "Transfile %s not opened\n", name);
-    writeErrorLine(error);
-    endProcess(1);
+    fail(std::string("Transfile ") + name + " not opened\n" + errorLine(error));
   }
   const std::string head = readTransfileHead(file);
   std::fclose(file);
 
   const std::optional<TranslationMap> map = parseTransfile(head);
   if (!map) {
-    std::fputs("Incorrect transfile format\n", stderr);
-    endProcess(1);
+    fail("Incorrect transfile format\n");
   }
   return *map;
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.h"
+#include "base/messages.h"
+#include "transform/translation_map.h"
 
 namespace glifon {
 
@@ -19,8 +20,6 @@ namespace glifon {
 constexpr std::size_t kTransfileLineBuffer = 300;
 // The longest line the map accepts, line end included.
 constexpr std::size_t kTransfileMaxLine = 256;
-// The most of the file that the two lines can take; the rest is never read.
-constexpr std::size_t kTransfileHeadSize = 2 * (kTransfileLineBuffer - 1);
 
 // The map that the start of a transfile describes, or none when the format is wrong (empty
 // file, a single line, a first line of length 0, a first line over kTransfileMaxLine bytes,
@@ -56,14 +55,12 @@ struct TransfileLocation {
 TransfileLocation findTransfile(const std::string& name, const char* envName,
                                 const char* programArg, const PathProbe& probe);
 
-// Finds the transfile `name` (as typed), reads and checks it and returns its map. On failure
-// writes the message and ends the process. programArg is argv[0].
-TranslationMap loadTransfile(const char* name, const char* programArg);
-TranslationMap loadTransfile(const char* name, const char* programArg, const PathProbe& probe);
-
-inline unsigned char translateByte(const TranslationMap& map, int byte) {
-  return map[static_cast<unsigned char>(byte)];
-}
+// Finds the transfile `name` (as typed), reads and checks it and returns its map; throws the
+// Failure on error. Where no search found it, the path tried is written to messages first.
+// programArg is argv[0].
+TranslationMap loadTransfile(const char* name, const char* programArg, Messages& messages);
+TranslationMap loadTransfile(const char* name, const char* programArg, const PathProbe& probe,
+                             Messages& messages);
 
 }  // namespace glifon
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "clipboard/clipboard_channel.h"
 #include "platform/platform.h"
-#include "run/process_exit.h"
+#include "base/collected_messages.h"
 
 namespace glifon {
 namespace {
@@ -20,7 +21,10 @@ struct Scan {
     for (std::string& word : storage) argv.push_back(word.data());
     argv.push_back(nullptr);
   }
-  Options parse() { return parseCommandLine(static_cast<int>(storage.size()), argv.data()); }
+  Options parse() {
+    return parseCommandLine(static_cast<int>(storage.size()), argv.data(), messages);
+  }
+  CollectedMessages messages;
   std::vector<std::string> storage;
   std::vector<char*> argv;
 };
@@ -69,10 +73,10 @@ TEST(CommandLine, LetterRunsAndPaths) {
       {{"-qk"}, 1, 0, 5, true, '=', false, nullptr, nullptr},
       {{"-qq"}, 255, 0, 5, true, 'q', false, nullptr, nullptr},
       {{"-qqk"}, 1, 0, 5, true, 'q', false, nullptr, nullptr},
-      // Paths: the first is the input, the second the output and the end of the scan.
+      // Paths: the first is the input, the second the output and the end of the scan (a path
+      // after it ends the run: MoreThanTwoPathsEndTheRun).
       {{"in"}, 255, 0, 5, false, '=', false, "in", nullptr},
       {{"in", "out", "-k"}, 255, 0, 5, false, '=', false, "in", "out"},
-      {{"a", "b", "c"}, 255, 0, 5, false, '=', false, "a", "b"},
       {{"-k", "in", "-W", "out"}, 1, 2, 5, false, '=', false, "in", "out"},
       {{""}, 255, 0, 5, false, '=', false, "", nullptr},  // an empty argument is a path
   };
@@ -104,8 +108,9 @@ TEST(CommandLine, LetterRunsAndPaths) {
     SCOPED_TRACE(label);
     Scan scan(c.args);
     const Options options = scan.parse();
-    EXPECT_EQ(options.inputCode, c.inputCode);
-    EXPECT_EQ(options.outputCode, c.outputCode);
+    // The cases give the pages as table indices, 255 for a page to be detected.
+    EXPECT_EQ(options.inputPage ? static_cast<int>(*options.inputPage) : 255, c.inputCode);
+    EXPECT_EQ(static_cast<int>(options.outputPage), c.outputCode);
     EXPECT_EQ(options.triedCount, c.triedCount);
     EXPECT_EQ(options.qpDecode, c.qpDecode);
     EXPECT_EQ(options.qpChar, static_cast<unsigned char>(c.qpChar));
@@ -117,6 +122,104 @@ TEST(CommandLine, LetterRunsAndPaths) {
   }
 }
 
+// A shell pattern that matched three files would otherwise have the second one overwritten by
+// the first one's text and the rest ignored.
+TEST(CommandLine, MoreThanTwoPathsEndTheRun) {
+  const std::string expected =
+      "glifon: more than two paths; to convert many files in place use --in-place FILE...\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "b", "c"},
+      {"a", "b", "c", "d", "e"},
+      {"-k", "in", "out", "-W", "c"},
+      {"in", "out", ""},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    Scan scan(args);
+    try {
+      scan.parse();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status, 1);
+      EXPECT_EQ(failure.message, expected);
+      EXPECT_EQ(failure.standardOutput, "");
+    }
+  }
+}
+
+TEST(CommandLine, BatchOptions) {
+  struct BatchCase {
+    std::vector<std::string> args;
+    bool inPlace;
+    bool list;
+    std::vector<std::string> files;
+    std::string backup;  // "(none)" when not set
+    unsigned jobs;
+  };
+  const std::vector<BatchCase> cases = {
+      {{"--in-place", "a"}, true, false, {"a"}, "(none)", 0},
+      // The option may stand anywhere, and the scan goes past the second path.
+      {{"a", "b", "c", "--in-place"}, true, false, {"a", "b", "c"}, "(none)", 0},
+      {{"a", "--in-place", "-k", "b", "--backup", "c"}, true, false, {"a", "b", "c"}, "~", 0},
+      {{"--in-place", "--backup=.orig", "--jobs=3", "x"}, true, false, {"x"}, ".orig", 3},
+      {{"--list"}, false, true, {}, "(none)", 0},
+      {{"--list", "a", "-", "b"}, false, true, {"a", "-", "b"}, "(none)", 0},
+      {{"--jobs=256", "--list", "a"}, false, true, {"a"}, "(none)", 256},
+  };
+  for (const BatchCase& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += "[" + a + "] ";
+    SCOPED_TRACE(label);
+    Scan scan(c.args);
+    const Options options = scan.parse();
+    EXPECT_EQ(options.inPlace, c.inPlace);
+    EXPECT_EQ(options.list, c.list);
+    std::vector<std::string> files(options.files.begin(), options.files.end());
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(options.backupSuffix.value_or("(none)"), c.backup);
+    EXPECT_EQ(options.jobs, c.jobs);
+    EXPECT_EQ(options.inputPath, nullptr);
+    EXPECT_EQ(options.outputPath, nullptr);
+  }
+}
+
+TEST(CommandLine, DetectorChoice) {
+  EXPECT_EQ(Scan({"--list"}).parse().detector, DetectorChoice::kFrequency);
+  EXPECT_EQ(Scan({"--list", "--detect=model"}).parse().detector, DetectorChoice::kModel);
+  EXPECT_EQ(Scan({"--detect=model", "--detect=frequency", "--list"}).parse().detector,
+            DetectorChoice::kFrequency);
+}
+
+TEST(CommandLine, BatchOptionsThatEndTheRun) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--in-place", "-a", "f"}, "glifon: -a and -c can not be used with --in-place\n"},
+      {{"-c", "--in-place", "f"}, "glifon: -a and -c can not be used with --in-place\n"},
+      {{"--in-place", "-ka", "f"}, "glifon: -a and -c can not be used with --in-place\n"},
+      {{"--in-place"}, "glifon: --in-place needs a FILE\n"},
+      {{"--in-place", "--list", "f"}, "glifon: --in-place and --list can not be used together\n"},
+      {{"--backup", "a"}, "glifon: --backup needs --in-place\n"},
+      {{"--in-place", "--backup=", "a"}, "glifon: --backup= needs a suffix\n"},
+      {{"--in-place", "--jobs=0", "a"}, "glifon: --jobs needs a number from 1 to 256\n"},
+      {{"--in-place", "--jobs=257", "a"}, "glifon: --jobs needs a number from 1 to 256\n"},
+      {{"--in-place", "--jobs=", "a"}, "glifon: --jobs needs a number from 1 to 256\n"},
+      {{"--in-place", "--jobs=2x", "a"}, "glifon: --jobs needs a number from 1 to 256\n"},
+      {{"--list", "--detect=bogus", "a"}, "Unknown detector \"bogus\"\nKnown detectors: frequency, model\n"},
+      {{"--list", "--jobs=99999999999999999999", "a"},
+       "glifon: --jobs needs a number from 1 to 256\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    Scan scan(c.first);
+    try {
+      scan.parse();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status, 1);
+      EXPECT_EQ(failure.message, c.second);
+    }
+  }
+}
+
 TEST(CommandLine, PathsPointIntoTheArguments) {
   Scan scan({"in", "out"});
   const Options options = scan.parse();
@@ -124,28 +227,214 @@ TEST(CommandLine, PathsPointIntoTheArguments) {
   EXPECT_EQ(options.outputPath, scan.argv[2]);
 }
 
-TEST(CommandLine, TextsThatEndTheProcess) {
-  std::vector<std::vector<std::string>> cases = {
-      {"-?"}, {"-k?"}, {"--ver"}, {"--url"}, {"-t"}, {"-a", "-t"}, {"in", "--ver"},
+TEST(CommandLine, TextsThatEndTheRun) {
+  struct EndCase {
+    std::vector<std::string> args;
+    int status;
+    std::string standardError;
+    std::string standardOutput;
+  };
+  const std::string usage = usageText();
+  const std::string version = versionText();
+  std::vector<EndCase> cases = {
+      {{"-?"}, 1, usage, ""},
+      {{"-k?"}, 1, usage, ""},
+      {{"--ver"}, 1, version, ""},
+      {{"--url"}, 1, locationsText(), ""},
+      {{"-t"}, 1, "Transfile not defined\n", ""},
+      {{"-a", "-t"}, 1, "Transfile not defined\n", ""},
+      {{"in", "--ver"}, 1, version, ""},
+      {{"--help"}, 0, "", helpText()},
+      {{"--version"}, 0, "", version},
   };
   if (slashStartsOptions()) {
-    for (const char* arg : {"/?", "-/ver", "/-ver", "//ver", "//url", "/k?"}) {
-      cases.push_back({arg});
-    }
+    for (const char* arg : {"/?", "/k?"}) cases.push_back({{arg}, 1, usage, ""});
+    for (const char* arg : {"-/ver", "/-ver", "//ver"}) cases.push_back({{arg}, 1, version, ""});
+    cases.push_back({{"//url"}, 1, locationsText(), ""});
   }
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args.front());
-    Scan scan(args);
-    testing::internal::CaptureStderr();
-    int status = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Scan scan(c.args);
+    Failure failure;
+    failure.status = -1;
     try {
       scan.parse();
-    } catch (const ProcessExit& exit) {
-      status = exit.status;
+    } catch (const Failure& f) {
+      failure = f;
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.message, c.standardError);
+    EXPECT_EQ(failure.standardOutput, c.standardOutput);
+    EXPECT_EQ(scan.messages.text(), "");
   }
+}
+
+TEST(CommandLine, TheDetectorAndWhetherAPageIsNamed) {
+  const struct {
+    std::vector<std::string> args;
+    DetectorChoice detector;
+    bool detectorNamed;
+    bool outputNamed;
+  } cases[] = {
+      {{}, DetectorChoice::kFrequency, false, false},
+      {{"--detect=model"}, DetectorChoice::kModel, true, false},
+      {{"--detect=frequency"}, DetectorChoice::kFrequency, true, false},
+      {{"--detect=frequency", "--detect=model"}, DetectorChoice::kModel, true, false},
+      {{"--detect=model", "--detect=frequency"}, DetectorChoice::kFrequency, true, false},
+      // Each output letter names the page, the default's D included; input letters do not.
+      {{"-D"}, DetectorChoice::kFrequency, false, true},
+      {{"-kK"}, DetectorChoice::kFrequency, false, true},
+      {{"-kwdim"}, DetectorChoice::kFrequency, false, false},
+      {{"-n", "--detect=model", "-W"}, DetectorChoice::kModel, true, true},
+      // Not read after the second path.
+      {{"in", "out", "--detect=model", "-K"}, DetectorChoice::kFrequency, false, false},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += "[" + a + "] ";
+    SCOPED_TRACE(label);
+    Scan scan(c.args);
+    const Options options = scan.parse();
+    EXPECT_EQ(options.detector, c.detector);
+    EXPECT_EQ(options.detectorNamed, c.detectorNamed);
+    EXPECT_EQ(options.outputNamed, c.outputNamed);
+  }
+}
+
+TEST(CommandLine, AnUnknownDetectorEndsTheRun) {
+  for (const char* word : {"--detect=", "--detect", "--detect=Model", "--detect=models"}) {
+    SCOPED_TRACE(word);
+    Scan scan({word});
+    try {
+      scan.parse();
+      ADD_FAILURE() << "the scan went on";
+    } catch (const Failure& failure) {
+      const std::string name = std::strchr(word, '=') ? std::strchr(word, '=') + 1 : "";
+      EXPECT_EQ(failure.status, 1);
+      EXPECT_EQ(failure.message,
+                "Unknown detector \"" + name + "\"\nKnown detectors: frequency, model\n");
+      EXPECT_EQ(failure.standardOutput, "");
+    }
+  }
+}
+
+// The page options: the letter U, --to=NAME and --from=NAME with every name, in any case;
+// the later of a letter and a word wins.
+TEST(CommandLine, PageLettersAndWords) {
+  const std::string none = "(none)";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;   // report name of inputPage, or "(none)"
+    std::string output;  // report name of outputPage
+    bool outputNamed;
+    const char* inputPath;
+    char qpChar;
+  } cases[] = {
+      {{}, none, "cp866", false, nullptr, '='},
+      {{"-U"}, none, "utf-8", true, nullptr, '='},
+      {{"-D"}, none, "cp866", true, nullptr, '='},
+      {{"-kU"}, "koi8", "utf-8", true, nullptr, '='},
+      {{"-UK"}, none, "koi8", true, nullptr, '='},
+      {{"-K", "--to=utf-8"}, none, "utf-8", true, nullptr, '='},
+      {{"--to=utf-8", "-K"}, none, "koi8", true, nullptr, '='},
+      {{"--to=UTF8"}, none, "utf-8", true, nullptr, '='},
+      {{"--to=cp866"}, none, "cp866", true, nullptr, '='},
+      {{"--to=Windows-1251"}, none, "windows-1251", true, nullptr, '='},
+      {{"--to=win1251"}, none, "windows-1251", true, nullptr, '='},
+      {{"--to=866"}, none, "ibm866", true, nullptr, '='},
+      {{"--to=KOI8R"}, none, "koi8-r", true, nullptr, '='},
+      {{"--to=iso_8859-5"}, none, "iso-8859-5", true, nullptr, '='},
+      {{"--to=iso88595"}, none, "iso-8859-5", true, nullptr, '='},
+      {{"--to=X-Mac-Cyrillic"}, none, "maccyrillic", true, nullptr, '='},
+      {{"--to=mac"}, none, "mac", true, nullptr, '='},
+      {{"--from=utf-8"}, "utf-8", "cp866", false, nullptr, '='},
+      {{"--from=iso8859-5"}, "iso8859-5", "cp866", false, nullptr, '='},
+      {{"--from=maccyrillic"}, "maccyrillic", "cp866", false, nullptr, '='},
+      {{"-k", "--from=windows-1251"}, "windows-1251", "cp866", false, nullptr, '='},
+      {{"--from=windows-1251", "-k"}, "koi8", "cp866", false, nullptr, '='},
+      {{"--from=utf8", "in"}, "utf-8", "cp866", false, "in", '='},
+      // u is a letter without a meaning; the q rule keeps its list, so U after q is the
+      // special character.
+      {{"-url"}, none, "cp866", false, nullptr, '='},
+      {{"-u"}, none, "cp866", false, nullptr, '='},
+      {{"-qU"}, none, "cp866", false, nullptr, 'U'},
+      {{"-qkU"}, "koi8", "utf-8", true, nullptr, '='},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += "[" + a + "] ";
+    SCOPED_TRACE(label);
+    Scan scan(c.args);
+    const Options options = scan.parse();
+    EXPECT_EQ(options.inputPage ? std::string(reportName(*options.inputPage)) : none, c.input);
+    EXPECT_EQ(reportName(options.outputPage), c.output);
+    EXPECT_EQ(options.outputNamed, c.outputNamed);
+    EXPECT_EQ(text(options.inputPath), text(c.inputPath));
+    EXPECT_EQ(options.qpChar, c.qpChar);
+  }
+}
+
+TEST(CommandLine, PageWordsWithoutAKnownNameEndTheRun) {
+  const std::string known = "Known code pages: " + knownPageNames() + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--to=utf-16"}, "Unknown code page \"utf-16\"\n" + known},
+      {{"--from=KOI8-U", "in"}, "Unknown code page \"KOI8-U\"\n" + known},
+      {{"--to="}, "Unknown code page \"\"\n" + known},
+      {{"-U", "--from=u"}, "Unknown code page \"u\"\n" + known},
+      // Without "=NAME" the next argument is not taken as the name.
+      {{"--to", "utf-8"}, "Option --to needs a code page: --to=NAME\n" + known},
+      {{"--from", "utf-8"}, "Option --from needs a code page: --from=NAME\n" + known},
+      {{"in", "--to"}, "Option --to needs a code page: --to=NAME\n" + known},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Scan scan(c.args);
+    Failure failure;
+    failure.status = -1;
+    try {
+      scan.parse();
+    } catch (const Failure& f) {
+      failure = f;
+    }
+    EXPECT_EQ(failure.status, 1);
+    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.standardOutput, "");
+  }
+  // Words that only begin like them are other words, ignored as before.
+  for (const char* word : {"--top", "--fromage", "--To=utf-8", "--tox=1"}) {
+    SCOPED_TRACE(word);
+    Scan scan({word});
+    const Options options = scan.parse();
+    EXPECT_FALSE(options.outputNamed);
+    EXPECT_FALSE(options.inputPage.has_value());
+  }
+}
+
+TEST(CommandLine, HelpIsTheUsageWithThePosixClipboard) {
+  const std::string usage = usageText();
+  const std::string help = helpText();
+  const std::string usageLine = "          c - use clipboard as in/out (OS/2 & NT only)\n";
+  const std::string helpLines =
+      "          c - use clipboard as in/out (NT, OS/2 & POSIX;\n"
+      "              on POSIX its UTF-8 text, with no page named)\n";
+  EXPECT_NE(usage.find(usageLine), std::string::npos);
+  EXPECT_EQ(help.find(usageLine), std::string::npos);
+  EXPECT_NE(help.find(helpLines), std::string::npos);
+}
+
+TEST(CommandLine, TheTextsAreThoseUsersSee) {
+  EXPECT_EQ(versionText(), std::string(versionString) + "\n");
+  EXPECT_EQ(usageText().rfind(versionText() + "\nUsage: glifon ", 0), 0u);
+  // --help is the usage with UTF-8 added, then the word options; -? keeps its text.
+  EXPECT_EQ(helpText().rfind(versionText() + "\nUsage: glifon [-kKwWdDiImMUq[C]nac] ", 0), 0u);
+  EXPECT_EQ(usageText().find("utf-8"), std::string::npos);
+  for (const char* word : {"--in-place", "--backup", "--jobs=", "--list"}) {
+    EXPECT_NE(helpText().find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(locationsText().rfind(versionText() + "    For latest version check\n", 0), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The clipboard side of the byte channel: the clipboard's text read in place and
-// overwritten in place, on every build (the text here stands in for the clipboard's).
+// The clipboard side of the byte channel: the clipboard's text read in place, the converted
+// text collected whole, on every build (the text here stands in for the clipboard's).
 
 #include "clipboard/clipboard_channel.h"
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 
 namespace glifon {
 namespace {
@@ -65,47 +65,46 @@ TEST(ClipboardChannel, TwoGiveBacksInARow) {
   }
 }
 
-TEST(ClipboardChannel, OutputOverwritesTheTextFromItsFirstByte) {
+TEST(ClipboardChannel, OutputIsCollectedWholeWhateverItsLength) {
+  // Shorter, as long as and longer than the text read: the sink keeps every byte, and the
+  // clipboard's own text is not touched before the hand-back.
   const struct {
     std::string text;
     std::string written;
-  } cases[] = {{"abcdef", "XY"}, {"abc", "XYZ"}, {"abc", ""}, {"", ""}};
+  } cases[] = {{"abcdef", "XY"}, {"abc", "XYZ"}, {"abc", ""}, {"", ""},
+               {"abc", std::string(200000, 'X')}, {"", "new"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text + " <- " + c.written);
+    SCOPED_TRACE(c.text + " <- " + c.written.substr(0, 8));
     Text text(c.text);
     ClipboardState state;
     state.clipText = text.data();
     state.clipSize = static_cast<std::uint32_t>(c.text.size() + 1);
-    InputChannel in;
-    in.openText(text.data(), c.text.size());
-    while (in.readByte() >= 0) {
-    }
+    ClipboardSink sink(state);
     OutputChannel out;
-    openClipboardOutput(state, out);
+    out.open(sink);
     for (char b : c.written) out.writeByte(static_cast<unsigned char>(b));
-    out.finish();
+    out.writeBytes("", 0);
     EXPECT_EQ(out.textLength(), c.written.size());
-    // The text ends right after the last byte written; then the platform's hand-back.
-    closeClipboardOutput(state, out);
-    EXPECT_EQ(text.upToZero(), c.written);
+    // What is buffered reaches the sink before the hand-back; the hand-back itself is the
+    // platform's (tested with each platform's clipboard).
+    out.reserve(2 * kChannelBufferSize + kOutputSlack);
+    EXPECT_EQ(std::string(sink.text().begin(), sink.text().end()), c.written);
+    EXPECT_EQ(text.upToZero(), c.text);
     EXPECT_EQ(std::string(text.bytes.end() - 8, text.bytes.end()), std::string(8, '#'));
   }
 }
 
-TEST(ClipboardChannel, OutputNeverPassesTheText) {
-  // Cannot happen in a run (the output is never longer than the input); should it, the
-  // text's memory ends where the text did.
-  Text text("abc");
-  ClipboardState state;
-  state.clipText = text.data();
-  state.clipSize = 4;
-  OutputChannel out;
-  openClipboardOutput(state, out);
-  for (int i = 0; i < 1000; ++i) out.writeByte('X');
-  EXPECT_EQ(out.textLength(), 3u);
-  closeClipboardOutput(state, out);
-  EXPECT_EQ(text.upToZero(), "XXX");
-  EXPECT_EQ(std::string(text.bytes.end() - 8, text.bytes.end()), std::string(8, '#'));
+TEST(ClipboardChannel, TheHandedBackTextEndsBeforeItsFirstZeroByte) {
+  const struct {
+    std::string written;
+    std::string handedBack;
+  } cases[] = {{"abc", "abc"}, {std::string("ab\0cd", 5), "ab"}, {std::string(1, '\0'), ""},
+               {"", ""}};
+  for (const auto& c : cases) {
+    const std::vector<unsigned char> written(c.written.begin(), c.written.end());
+    const std::vector<unsigned char> text = clipboardTextOf(written);
+    EXPECT_EQ(std::string(text.begin(), text.end()), c.handedBack);
+  }
 }
 
 }  // namespace

@@ -11,11 +11,26 @@
 
 #include "detect/rating.h"
 #include "detect/recode.h"
+#include "detect/russian_text.h"
 
 namespace glifon {
 namespace {
 
 std::string nameOf(const DecodeEntry& entry) { return entry.name; }
+
+// The entry of this name, found the plain way; null when there is none.
+const DecodeEntry* findEntry(const DecodeCatalogue& catalogue, const std::string& name) {
+  for (const DecodeEntry& entry : catalogue.entries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+HighMap mapNamed(const DecodeCatalogue& catalogue, const std::string& name) {
+  const DecodeEntry* entry = findEntry(catalogue, name);
+  EXPECT_NE(entry, nullptr) << name;
+  return entry != nullptr ? entryMap(*entry) : HighMap{};
+}
 
 HighMap identityMap() {
   HighMap map{};
@@ -52,8 +67,10 @@ TEST(DecodeCatalogue, HoldsEveryChainOnceInLengthOrder) {
       EXPECT_EQ(entry.length, std::strlen(entry.name));
       EXPECT_EQ(entry.rating, 0);
       EXPECT_EQ(entry.holdsIsoOrMac, std::strpbrk(entry.name, "im") != nullptr) << entry.name;
-      // Only the one- and two-pair chains and the special decode carry a map.
-      EXPECT_EQ(entry.map == nullptr, entry.length == 6) << entry.name;
+      // Only the one- and two-pair chains and the special decode have a map of their own; a
+      // three-pair chain points to its prefix's and its last pair's.
+      EXPECT_NE(entry.map, nullptr) << entry.name;
+      EXPECT_EQ(entry.lastPair != nullptr, entry.length == 6) << entry.name;
       distinct.insert(entry.name);
       names.push_back(entry.name);
     }
@@ -104,91 +121,97 @@ TEST(DecodeCatalogue, NamesThatExistAndNamesThatDoNot) {
     for (const NameCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(triedCount) + " pages");
       const bool expected = triedCount == 5 ? c.withFivePages : c.withThreePages;
-      EXPECT_EQ(findDecodeMap(catalogue, c.name) != nullptr, expected);
+      EXPECT_EQ(findEntry(catalogue, c.name) != nullptr, expected);
     }
   }
 }
 
 TEST(DecodeCatalogue, PairMapsComeFromTheCodeTables) {
   DecodeCatalogue catalogue = buildDecodeCatalogue(5);
-  EXPECT_EQ(*findDecodeMap(catalogue, "dd"), identityMap());
-  EXPECT_EQ(*findDecodeMap(catalogue, "kd"), CodeTables[1].fromPage);
-  EXPECT_EQ(*findDecodeMap(catalogue, "dk"), CodeTables[1].toPage);
+  EXPECT_EQ(mapNamed(catalogue, "dd"), identityMap());
+  EXPECT_EQ(mapNamed(catalogue, "kd"), CodeTables[1].fromPage);
+  EXPECT_EQ(mapNamed(catalogue, "dk"), CodeTables[1].toPage);
   // Chains whose middle steps cancel keep their own entries, with equal maps.
-  EXPECT_EQ(*findDecodeMap(catalogue, "kwwd"), *findDecodeMap(catalogue, "kd"));
-  EXPECT_EQ(*findDecodeMap(catalogue, "wkkd"), *findDecodeMap(catalogue, "wd"));
+  EXPECT_EQ(mapNamed(catalogue, "kwwd"), mapNamed(catalogue, "kd"));
+  EXPECT_EQ(mapNamed(catalogue, "wkkd"), mapNamed(catalogue, "wd"));
   // iso8859-5's table is its own inverse.
-  EXPECT_EQ(*findDecodeMap(catalogue, "di"), *findDecodeMap(catalogue, "id"));
-  EXPECT_NE(findDecodeMap(catalogue, "di"), findDecodeMap(catalogue, "id"));
+  EXPECT_EQ(mapNamed(catalogue, "di"), mapNamed(catalogue, "id"));
+  EXPECT_NE(findEntry(catalogue, "di")->map, findEntry(catalogue, "id")->map);
 }
 
-// Every entry's map, stored or composed, is the map its name spells, step by step.
+// Every entry's map, from its stored maps or from its decode value, is the map its name
+// spells, step by step; and its decode spells that name.
+void expectEveryMapAsItsNameSpells(const DecodeCatalogue& catalogue) {
+  for (const DecodeEntry& entry : catalogue.entries) {
+    const std::string name = entry.name;
+    const HighMap plain = recode::plainMap(name);
+    ASSERT_EQ(entryMap(entry), plain) << name;
+    ASSERT_EQ(decodeMap(entry.decode), plain) << name;
+    ASSERT_EQ(decodeName(entry.decode), name) << name;
+    ASSERT_EQ(entry.lastPair != nullptr, name.size() == 6) << name;
+  }
+}
+
 TEST(DecodeCatalogue, EveryMapEqualsItsNameComposedTheLongWay) {
   for (int triedCount : {5, 3}) {
     DecodeCatalogue catalogue = buildDecodeCatalogue(triedCount);
-    for (std::size_t i = 0; i < catalogue.entries.size(); ++i) {
-      const std::string name = catalogue.entries[i].name;
-      const HighMap* map = findDecodeMap(catalogue, name.c_str());
-      ASSERT_NE(map, nullptr) << name;
-      ASSERT_EQ(*map, recode::plainMap(name)) << name;
-      if (name.size() == 6) {
-        EXPECT_EQ(map, &catalogue.scratchMap) << name;
-      }
+    expectEveryMapAsItsNameSpells(catalogue);
+    for (const DecodeEntry& entry : catalogue.entries) {
+      const HighMap map = entryMap(entry);
       // A permutation of 0x80..0xFF, held with its zero.
-      std::set<int> values(map->begin(), map->begin() + kHighMapSize);
-      ASSERT_EQ(values.size(), 128u) << name;
-      ASSERT_GE(*values.begin(), 0x80) << name;
-      ASSERT_EQ((*map)[kHighMapSize], 0) << name;
+      std::set<int> values(map.begin(), map.begin() + kHighMapSize);
+      ASSERT_EQ(values.size(), 128u) << entry.name;
+      ASSERT_GE(*values.begin(), 0x80) << entry.name;
+      ASSERT_EQ(map[kHighMapSize], 0) << entry.name;
     }
   }
 }
 
-TEST(DecodeCatalogue, ComposeChainMapIsTheSameWithTheCacheHitOrMissed) {
-  DecodeCatalogue catalogue = buildDecodeCatalogue(5);
-  const char* chains[] = {"kdwdid", "kdwdim", "wkkdmd", "kdwdid", "dkdkdk", "dkdkdw", "kdwdid"};
-  for (const char* name : chains) {
-    EXPECT_EQ(composeChainMap(catalogue, name), recode::plainMap(name)) << name;
-    EXPECT_EQ(nameOf(catalogue.entries[static_cast<std::size_t>(catalogue.prefixCache.position)]),
-              std::string(name, 4));
-  }
-
-  // Re-sorted, the cached position holds another entry; the name check finds the prefix anew.
-  std::reverse(catalogue.entries.begin(), catalogue.entries.end());
-  EXPECT_NE(nameOf(catalogue.entries[static_cast<std::size_t>(catalogue.prefixCache.position)]),
-            "kdwd");
-  for (const char* name : chains) {
-    EXPECT_EQ(composeChainMap(catalogue, name), recode::plainMap(name)) << name;
-  }
-  rankDecodes(catalogue, TopLetters{0xCF, 0xC5, 0xC1, 0xCE, 0xC9, 0xD4, 0xD3, 0xCC, 0xD2, 0xD7,
-                                    0xCB, 0xCD, 0xC4, 0xD5, 0xD0});
-  for (const char* name : chains) {
-    EXPECT_EQ(composeChainMap(catalogue, name), recode::plainMap(name)) << name;
-    EXPECT_EQ(*findDecodeMap(catalogue, name), recode::plainMap(name)) << name;
+// The ranking moves every entry; what an entry points to is its own, so no order of the
+// entries pairs a chain with another chain's prefix.
+TEST(DecodeCatalogue, MapsStayRightWhateverTheOrderOfTheEntries) {
+  for (int triedCount : {5, 3}) {
+    SCOPED_TRACE(triedCount);
+    DecodeCatalogue catalogue = buildDecodeCatalogue(triedCount);
+    std::reverse(catalogue.entries.begin(), catalogue.entries.end());
+    expectEveryMapAsItsNameSpells(catalogue);
+    std::vector<std::size_t> prefixes;
+    for (std::size_t i = 0; i < catalogue.entries.size(); ++i) {
+      if (catalogue.entries[i].length == 4) prefixes.push_back(i);
+    }
+    ASSERT_FALSE(prefixes.empty());
+    for (std::size_t k = 0; k + 1 < prefixes.size(); k += 2) {
+      std::swap(catalogue.entries[prefixes[k]], catalogue.entries[prefixes[k + 1]]);
+    }
+    expectEveryMapAsItsNameSpells(catalogue);
+    rankDecodes(catalogue, TopLetters{0xCF, 0xC5, 0xC1, 0xCE, 0xC9, 0xD4, 0xD3, 0xCC, 0xD2, 0xD7,
+                                      0xCB, 0xCD, 0xC4, 0xD5, 0xD0});
+    expectEveryMapAsItsNameSpells(catalogue);
   }
 }
 
-TEST(DecodeCatalogue, ComposeChainMapLeavesTheScratchMapForShortNames) {
-  DecodeCatalogue catalogue = buildDecodeCatalogue(5);
-  const HighMap before = composeChainMap(catalogue, "kdwdid");
-  for (const char* name : {"", "s", "kd", "kdw", "kdwd"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(&composeChainMap(catalogue, name), &catalogue.scratchMap);
-    EXPECT_EQ(catalogue.scratchMap, before);
+// After a real ranking, every decode in ranking order, as the detection run hands them on,
+// has the map its name spells.
+TEST(DecodeCatalogue, EveryMapInRankingOrderEqualsItsNameComposedTheLongWay) {
+  const std::string letter = russian::toCp866(russian::kLetter);
+  for (int triedCount : {5, 3}) {
+    for (const char* made : {"dwkdwk", "dwdkwd", "kdkwwd", "wdkdwd", "kd", "dkwdkd"}) {
+      SCOPED_TRACE(std::string(made) + " with " + std::to_string(triedCount));
+      DecodeCatalogue catalogue = buildDecodeCatalogue(triedCount);
+      Histogram histogram = recode::histogramOf(recode::encodeFor(letter, made));
+      rankDecodes(catalogue, fillTopLetters(histogram));
+      expectEveryMapAsItsNameSpells(catalogue);
+    }
   }
-  // A chain the catalogue cannot compose (no mac with three pages) changes nothing either.
-  DecodeCatalogue three = buildDecodeCatalogue(3);
-  const HighMap composed = composeChainMap(three, "kdwdkd");
-  EXPECT_EQ(composeChainMap(three, "kdwdmd"), composed);
-  EXPECT_EQ(findDecodeMap(three, "kdwdmd"), nullptr);
 }
 
 TEST(DecodeCatalogue, MovesWithoutLosingItsMaps) {
   DecodeCatalogue built = buildDecodeCatalogue(5);
-  const HighMap* kd = findDecodeMap(built, "kd");
+  const HighMap* kd = findEntry(built, "kd")->map;
   DecodeCatalogue moved;
   moved = std::move(built);
-  EXPECT_EQ(findDecodeMap(moved, "kd"), kd);
-  EXPECT_EQ(*findDecodeMap(moved, "kd"), CodeTables[1].fromPage);
+  EXPECT_EQ(findEntry(moved, "kd")->map, kd);
+  EXPECT_EQ(mapNamed(moved, "kd"), CodeTables[1].fromPage);
 }
 
 TEST(DecodeCatalogue, CompareNameLength) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/ranking_reference.h"
 #include "detect/recode.h"
 #include "detect/russian_text.h"
 
@@ -80,9 +81,12 @@ TEST(Histogram, FillTopLettersKeepsEqualCountsInByteOrder) {
   const TopLetters expected = {0xA0, 0x90, 0xE0, 0x80, 0x81, 0x82, 0x83, 0x84,
                                0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B};
   EXPECT_EQ(top, expected);
-  EXPECT_EQ(histogram.records[0].count, 7);
-  EXPECT_EQ(histogram.records[0].byte, 0xA0);
-  EXPECT_EQ(histogram.records[127].byte, 0xFF);
+  // The counts stay in byte order: the ranking works on a copy.
+  const Histogram again = recode::histogramOf(text);
+  for (std::size_t k = 0; k < 128; ++k) {
+    EXPECT_EQ(histogram.records[k].byte, 0x80 + k);
+    EXPECT_EQ(histogram.records[k].count, again.records[k].count);
+  }
 
   Histogram empty;
   resetHistogram(empty);
@@ -179,6 +183,7 @@ DecodeEntry entryNamed(int rating, const char* name) {
   std::memcpy(entry.name, name, std::strlen(name));
   entry.length = static_cast<std::uint8_t>(std::strlen(name));
   entry.holdsIsoOrMac = std::strpbrk(name, "im") != nullptr;
+  EXPECT_TRUE(parseDecodeName(name, &entry.decode)) << name;
   return entry;
 }
 

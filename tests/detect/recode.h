@@ -14,11 +14,8 @@
 
 namespace recode {
 
-// The code table of a letter, with its fromPage filled whether or not a catalogue has been
-// built yet.
+// The code table of a letter.
 inline const glifon::CodeTable& page(char letter) {
-  static const bool inverted = (glifon::buildInverseTables(), true);
-  (void)inverted;
   return glifon::CodeTables[static_cast<std::size_t>(glifon::codePageIndex(letter))];
 }
 

@@ -7,6 +7,9 @@
 #ifndef GLIFON_NT_CLIPBOARD_TOOL
 #define GLIFON_NT_CLIPBOARD_TOOL ""
 #endif
+#ifndef GLIFON_NT_FAULTS_PROGRAM
+#define GLIFON_NT_FAULTS_PROGRAM ""
+#endif
 
 namespace e2e {
 namespace clipboard {
@@ -16,19 +19,25 @@ bool onNt() { return targetPlatform() == "nt"; }
 
 std::string os2ClipboardFile() { return scratchDir() + "/.os2-clipboard"; }
 
+std::string envOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
 // Runs wine_clipboard_tool; its files are named relative to the scratch directory, where
 // it runs, since it takes Windows paths.
-int runTool(std::vector<std::string> args) {
-  const char* tool = std::getenv("GLIFON_NT_CLIPBOARD_TOOL");
+Result runToolFor(std::vector<std::string> args) {
   Invocation invocation;
-  invocation.program = tool != nullptr && *tool != '\0' ? tool : GLIFON_NT_CLIPBOARD_TOOL;
+  invocation.program = envOr("GLIFON_NT_CLIPBOARD_TOOL", GLIFON_NT_CLIPBOARD_TOOL);
   invocation.args = std::move(args);
   const Result result = e2e::run(invocation);
   if (result.status != 0 && result.status != 3) {
     throw std::runtime_error("wine_clipboard_tool failed: " + result.err);
   }
-  return result.status;
+  return result;
 }
+
+int runTool(std::vector<std::string> args) { return runToolFor(std::move(args)).status; }
 
 void setItem(const char* format, const std::string& bytes) {
   writeFile(".clipboard-in", bytes);
@@ -74,6 +83,16 @@ std::optional<std::string> text() {
 std::optional<std::string> unicodeText() {
   if (!onNt()) throw std::logic_error("CF_UNICODETEXT exists on the nt build only");
   return item("unicode");
+}
+
+std::string systemMessage(unsigned long code) {
+  if (!onNt()) throw std::logic_error("Windows error codes exist on the nt build only");
+  return runToolFor({"message", std::to_string(code)}).out;
+}
+
+std::string faultsProgram() {
+  if (!onNt()) throw std::logic_error("the faults program exists on the nt build only");
+  return envOr("GLIFON_NT_FAULTS_PROGRAM", GLIFON_NT_FAULTS_PROGRAM);
 }
 
 Result runWithClipboard(Invocation invocation) {

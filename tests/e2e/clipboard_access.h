@@ -27,6 +27,14 @@ std::optional<std::string> text();
 // The clipboard's CF_UNICODETEXT item as UTF-16LE bytes, or none (nt only).
 std::optional<std::string> unicodeText();
 
+// The system's text for a Windows error code, as the program under test would print it
+// (nt only).
+std::string systemMessage(unsigned long code);
+
+// The Windows NT program built for the tests, whose clipboard calls fail on request: the
+// calls named in GLIFON_CLIPBOARD_FAULTS (nt only).
+std::string faultsProgram();
+
 // Runs the program with this clipboard.
 Result runWithClipboard(Invocation invocation);
 inline Result runWithClipboard(std::vector<std::string> args) {

@@ -1,5 +1,7 @@
-// The clipboard as source and destination of the text, on the builds that have it (nt
-// under wine, os2 over its emulated clipboard), and the letter 'c' on those that do not.
+// The clipboard as source and destination of the text, on the builds that have the clipboard
+// channel (nt under wine, os2 over its emulated clipboard), and the letter 'c' on the build
+// that has no clipboard (dos). The posix build's clipboard is the desktop's UTF-8 text:
+// clipboard_desktop_test.cpp.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -119,6 +121,22 @@ TEST_F(Clipboard, QuotedPrintableTextComesBackShorter) {
   for (const ClipboardCase& c : cases) expectClipboardRun(c);
 }
 
+TEST_F(Clipboard, SoftLineBreaksKeepTheLinesAfterThem) {
+  // The clipboard's text keeps its own line ends; a soft break takes its line end, and the
+  // byte after it only when the two are CR LF or LF CR.
+  const ClipboardCase cases[] = {
+      {{"-c", "-kq"}, "=41=\n\nX", "A\nX", kKoi8Report, 0},
+      {{"-c", "-kq"}, "=41=\r\rX", "A\rX", kKoi8Report, 0},
+      {{"-c", "-kq"}, "=41=\r\nX", "AX", kKoi8Report, 0},
+      {{"-c", "-kq"}, "=41=\n\rX", "AX", kKoi8Report, 0},
+      {{"-c", "-kq"}, "=41=\r\n\r\nX", "A\r\nX", kKoi8Report, 0},
+      // Runs of CRs stay as they are.
+      {{"-c", "-kq"}, "=41 a\r\rb\r\r\nc", "A a\r\rb\r\r\nc", kKoi8Report, 0},
+      {{"-c", "-k"}, "a\r\rb\r", "a\r\rb\r", kKoi8Report, 0},
+  };
+  for (const ClipboardCase& c : cases) expectClipboardRun(c);
+}
+
 TEST_F(Clipboard, TransfileTranslatesTheClipboard) {
   e2e::writeFile("table.txt", "abc\nxyz\n");
   const ClipboardCase cases[] = {
@@ -198,8 +216,69 @@ TEST_F(Clipboard, UnicodeReadersGetTheConvertedText) {
   EXPECT_EQ(unicodeAfter, e2e::clipboard::unicodeText());
 }
 
+// Handing the text back on Windows NT when the system refuses a call of it. The program built
+// for the tests refuses the calls named in GLIFON_CLIPBOARD_FAULTS, one name for each refused
+// call. The run ends with the message, the system's text for the error on the next line and
+// status 1, and the user's text stays on the clipboard: the original when the converted text
+// could not be set; none only when even the original could not be set back.
+TEST_F(Clipboard, AFailedHandBackSaysSoAndKeepsTheText) {
+  if (e2e::targetPlatform() != "nt") GTEST_SKIP() << "the hand-back that can fail is Windows'";
+  const unsigned long kNotEnoughMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+  const unsigned long kAccessDenied = 5;     // ERROR_ACCESS_DENIED
+  const struct {
+    std::string faults;
+    unsigned long error;  // 0: the run succeeds
+    std::optional<std::string> after;
+  } cases[] = {
+      {"SetClipboardData", kNotEnoughMemory, kKoi8},
+      {"EmptyClipboard", kAccessDenied, kKoi8},
+      {"GlobalAlloc", kNotEnoughMemory, kKoi8},
+      {"SetClipboardData,SetClipboardData", kNotEnoughMemory, std::nullopt},
+      {"", 0, kCp866},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("faults: " + c.faults);
+    std::string err = kKoi8Report;
+    if (c.error != 0) {
+      const std::string text = e2e::clipboard::systemMessage(c.error);
+      ASSERT_FALSE(text.empty());
+      err += "Can not write clipboard\n" + text + "\n";
+    }
+    e2e::clipboard::setText(kKoi8);
+    e2e::Invocation invocation;
+    invocation.program = e2e::clipboard::faultsProgram();
+    invocation.args = {"-c", "-k"};
+    invocation.env["GLIFON_CLIPBOARD_FAULTS"] = c.faults;
+    const e2e::Result r = e2e::clipboard::runWithClipboard(invocation);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, onConsole(err));
+    EXPECT_EQ(r.status, c.error != 0 ? 1 : 0);
+    EXPECT_EQ(e2e::clipboard::text(), c.after);
+  }
+
+  // A text that a Unicode program put there comes back as the same plain text.
+  e2e::clipboard::setUnicodeText(utf16le(u"caf\u00E9 \u041F\u0440\u0438"));
+  const std::optional<std::string> before = e2e::clipboard::text();
+  ASSERT_TRUE(before.has_value());
+  e2e::Invocation invocation;
+  invocation.program = e2e::clipboard::faultsProgram();
+  invocation.args = {"-c", "-k"};
+  invocation.env["GLIFON_CLIPBOARD_FAULTS"] = "SetClipboardData";
+  EXPECT_EQ(e2e::clipboard::runWithClipboard(invocation).status, 1);
+  EXPECT_EQ(e2e::clipboard::text(), before);
+
+  // The program users run has no such hook: the variable changes nothing.
+  e2e::clipboard::setText(kKoi8);
+  invocation.program.clear();
+  const e2e::Result shipped = e2e::clipboard::runWithClipboard(invocation);
+  EXPECT_EQ(shipped.status, 0);
+  EXPECT_EQ(shipped.err, onConsole(kKoi8Report));
+  EXPECT_EQ(e2e::clipboard::text(), kCp866);
+}
+
 TEST(NoClipboard, TheLetterCHasNoMeaning) {
   if (e2e::hasClipboard()) GTEST_SKIP() << "this build has the clipboard channel";
+  if (e2e::hasDesktopClipboard()) GTEST_SKIP() << "this build has the desktop's clipboard";
   const std::string in = e2e::writeFile("in.txt", kKoi8);
   const std::string out = e2e::scratchDir() + "/out.txt";
   // Standard input to standard output.

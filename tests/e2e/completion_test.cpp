@@ -49,7 +49,29 @@ TEST(Completion, OptionsPathsAndTheTransfile) {
   } cases[] = {
       {{"glifon", "le"}, {"lemon.txt", "letter.koi8"}},
       {{"glifon", "--ver"}, {"--ver", "--version"}},
-      {{"glifon", "--"}, {"--help", "--url", "--ver", "--version"}},
+      {{"glifon", "--"},
+       {"--backup", "--backup=", "--detect=frequency", "--detect=model", "--explain", "--from=",
+        "--help", "--in-place", "--jobs=", "--list", "--to=", "--url", "--ver", "--version"}},
+      {{"glifon", "--t"}, {"--to="}},
+      {{"glifon", "--in"}, {"--in-place"}},
+      {{"glifon", "--j"}, {"--jobs="}},
+      // With a batch option every word is a file, however many come before.
+      {{"glifon", "--in-place", "a", "b", "le"}, {"lemon.txt", "letter.koi8"}},
+      {{"glifon", "a", "--list", "b", "le"}, {"lemon.txt", "letter.koi8"}},
+      {{"glifon", "--det"}, {"--detect=frequency", "--detect=model"}},
+      // The page words and their names, with "=" a word of its own as bash splits it, and
+      // not.
+      {{"glifon", "--to", "="}, {"866",          "cp1251",     "cp866",      "ibm866",
+                                 "iso-8859-5",   "iso8859-5",  "iso88595",   "iso_8859-5",
+                                 "koi8",         "koi8-r",     "koi8r",      "mac",
+                                 "maccyrillic",  "utf-8",      "utf8",       "win1251",
+                                 "windows-1251", "x-mac-cyrillic"}},
+      {{"glifon", "--to", "=", "ut"}, {"utf-8", "utf8"}},
+      {{"glifon", "--from=iso"},
+       {"--from=iso-8859-5", "--from=iso8859-5", "--from=iso88595", "--from=iso_8859-5"}},
+      // The name is no path: two paths after it still end what is offered.
+      {{"glifon", "--to", "=", "utf-8", "a", "le"}, {"lemon.txt", "letter.koi8"}},
+      {{"glifon", "--to", "=", "utf-8", "a", "b", "le"}, {}},
       {{"glifon", "-kW"}, {"-kW"}},
       // After t the next word is the transfile, whatever the letters around it.
       {{"glifon", "-t", "ta"}, {"table.tab"}},
@@ -58,6 +80,12 @@ TEST(Completion, OptionsPathsAndTheTransfile) {
       // In -qt the t is the special character of q: "in" and "out" are both paths.
       {{"glifon", "-qt", "in", "ta"}, {"table.tab"}},
       {{"glifon", "-qt", "in", "out", "ta"}, {}},
+      // With c the text is the clipboard's: no path is read, and the first ends the scan.
+      {{"glifon", "-c", "le"}, {}},
+      {{"glifon", "-kc", "-t", "ta"}, {"table.tab"}},
+      {{"glifon", "in", "-c", "-"}, {}},
+      // In -qc the c is the special character of q.
+      {{"glifon", "-qc", "le"}, {"lemon.txt", "letter.koi8"}},
       // Nothing after the second path is read by the program, so nothing is offered.
       {{"glifon", "in", "out", "le"}, {}},
       {{"glifon", "-t", "table.tab", "in", "out", "--"}, {}},
@@ -72,10 +100,20 @@ TEST(Completion, OptionsPathsAndTheTransfile) {
 
 TEST(Completion, ADashOffersEveryOption) {
   const Words offered = complete({"glifon", "-"});
-  for (const char* option : {"-k", "-w", "-m", "-i", "-d", "-K", "-W", "-M", "-I", "-D", "-n",
-                             "-q", "-a", "-t", "-?", "--help", "--version"}) {
+  for (const char* option : {"-k", "-w", "-m", "-i", "-d", "-K", "-W", "-M", "-I", "-D", "-U",
+                             "-n", "-q", "-a", "-c", "-t", "-?", "--help", "--version",
+                             "--in-place", "--list", "--to=", "--from="}) {
     EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end()) << option;
   }
 }
 
 }  // namespace
+
+TEST(Completion, TheDetectorOptions) {
+  EXPECT_EQ(complete({"glifon", "--de"}), (Words{"--detect=frequency", "--detect=model"}));
+  EXPECT_EQ(complete({"glifon", "--ex"}), Words{"--explain"});
+  const Words offered = complete({"glifon", "-"});
+  for (const char* option : {"-U", "--detect=model", "--explain"}) {
+    EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end()) << option;
+  }
+}

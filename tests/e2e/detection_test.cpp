@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,203 @@ TEST(Detection, AllDecodesNamesEveryChainOfTheSameConversion) {
   EXPECT_NE(out.find(block("input koi8->cp866, cp1251->cp866, iso8859-5->cp866, output cp866\n",
                            letter())),
             std::string::npos);
+}
+
+// The code page letter of a name in a report line.
+char pageLetter(const std::string& page) {
+  const std::map<std::string, char> letters = {
+      {"cp866", 'd'}, {"koi8", 'k'}, {"cp1251", 'w'}, {"iso8859-5", 'i'}, {"mac", 'm'}};
+  const auto found = letters.find(page);
+  EXPECT_NE(found, letters.end()) << page;
+  return found != letters.end() ? found->second : '?';
+}
+
+// The decode name a report line spells: "input koi8->cp866, cp1251->cp866, output cp866\n"
+// gives "kdwd", the special table's line "s".
+std::string decodeNameOf(const std::string& line) {
+  const std::string start = "input ";
+  const std::string end = " output ";
+  EXPECT_EQ(line.compare(0, start.size(), start), 0) << line;
+  const std::size_t stop = line.find(end);
+  EXPECT_NE(stop, std::string::npos) << line;
+  if (line.compare(0, start.size(), start) != 0 || stop == std::string::npos) return "?";
+  if (line.compare(start.size(), 8, "special ") == 0) return "s";
+  std::string name;
+  // Steps are "x->y," one after the other, each followed by a space.
+  for (std::size_t at = start.size(); at < stop;) {
+    const std::size_t arrow = line.find("->", at);
+    const std::size_t comma = line.find(',', at);
+    if (arrow == std::string::npos || comma == std::string::npos || comma > stop) {
+      ADD_FAILURE() << line;
+      return "?";
+    }
+    name += pageLetter(line.substr(at, arrow - at));
+    name += pageLetter(line.substr(arrow + 2, comma - arrow - 2));
+    at = comma + 2;
+  }
+  return name;
+}
+
+// The map of the pair xy, 128 bytes for 0x80..0xFF, as the program applies it between two
+// named code pages: every upper-half byte once, through -x -Y.
+const std::string& pairMap(char x, char y) {
+  static std::map<std::string, std::string> maps;
+  const std::string key{x, y};
+  auto found = maps.find(key);
+  if (found == maps.end()) {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    const std::string map = throughPair(bytes, x, y);
+    EXPECT_EQ(map.size(), 128u) << key;
+    found = maps.emplace(key, map).first;
+  }
+  return found->second;
+}
+
+// The map of a decode composed the long way, the plain reference for what the program writes:
+// each upper-half byte through the pairs of the name one after the other, or through the
+// special table.
+std::string plainDecodeMap(const std::string& name) {
+  std::string map;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    int byte = b;
+    if (name == "s") {
+      byte = kSpecialMap[byte - 0x80];
+    } else {
+      for (std::size_t i = 0; i + 1 < name.size(); i += 2) {
+        byte = static_cast<unsigned char>(pairMap(name[i], name[i + 1])[byte - 0x80]);
+      }
+    }
+    map += static_cast<char>(byte);
+  }
+  return map;
+}
+
+std::string throughMap(const std::string& text, const std::string& map) {
+  std::string out = text;
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) c = map[b - 0x80];
+  }
+  return out;
+}
+
+// Where two texts first differ, -1 when they are equal: texts of a few hundred bytes fail
+// with one number instead of both texts.
+long firstDifference(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<long>(i);
+  }
+  return a.size() == b.size() ? -1 : static_cast<long>(common);
+}
+
+struct Block {
+  std::string line;
+  std::string text;
+};
+
+// The blocks that -a writes: a separator, the report line, a separator, then the text up to the
+// next separator that opens a report line (the text need not end with a line end).
+std::vector<Block> blocksOf(const std::string& out) {
+  const std::string opening = kSeparator + "input ";
+  std::vector<Block> blocks;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    if (out.compare(at, opening.size(), opening) != 0) {
+      ADD_FAILURE() << "no report line at byte " << at;
+      break;
+    }
+    const std::size_t lineStart = at + kSeparator.size();
+    const std::size_t newline = out.find('\n', lineStart);
+    const std::size_t lineEnd = newline == std::string::npos ? out.size() : newline + 1;
+    if (out.compare(lineEnd, kSeparator.size(), kSeparator) != 0) {
+      ADD_FAILURE() << "no separator after the report line at byte " << lineEnd;
+      break;
+    }
+    const std::size_t textStart = lineEnd + kSeparator.size();
+    std::size_t next = out.find(opening, textStart);
+    if (next == std::string::npos) next = out.size();
+    blocks.push_back(
+        {out.substr(lineStart, lineEnd - lineStart), out.substr(textStart, next - textStart)});
+    at = next;
+  }
+  return blocks;
+}
+
+// Every text that is written is the input through the map of the decode that its report line
+// names, composed the long way: with -a for every top-rated decode, with and without -n, on
+// texts whose top decodes are three-pair chains. A chain's map is composed when it is rated and
+// again when it is written, after the ranking has re-sorted the catalogue; nothing kept from
+// the first composition may stand in for the second.
+TEST(Detection, EveryWrittenTextIsTheMapOfTheDecodeItsLineNames) {
+  const std::string chain1 = e2e::readFile(e2e::testTextPath("three-pair-chain-1.txt"));
+  const std::string chain2 = e2e::readFile(e2e::testTextPath("three-pair-chain-2.txt"));
+  const std::string chain3 = e2e::readFile(e2e::testTextPath("three-pair-chain-3.txt"));
+  const struct {
+    std::vector<std::string> options;
+    std::string input;
+    std::string line;  // the report line of the decode written at this index (0 without -a)
+    std::size_t index;
+  } cases[] = {
+      {{"-n"}, chain1, "input cp866->cp1251, cp866->koi8, cp1251->cp866, output cp866\n", 0},
+      {{"-an"}, chain1, "input cp866->cp1251, cp866->koi8, cp1251->cp866, output cp866\n", 0},
+      {{"-a"}, chain1, "input cp866->cp1251, cp866->koi8, cp1251->cp866, output cp866\n", 1},
+      {{"-n"}, chain2, "input koi8->cp866, koi8->cp866, output cp866\n", 0},
+      {{"-na"}, chain2, "input koi8->cp866, koi8->cp1251, cp1251->cp866, output cp866\n", 1},
+      {{"-a"}, chain2, "input koi8->cp866, koi8->cp1251, cp1251->cp866, output cp866\n", 2},
+      {{"-a"}, chain3, "input cp866->mac, cp1251->cp866, iso8859-5->cp1251, output cp866\n", 2},
+      {{"-an"}, chain3, "input cp866->koi8, koi8->cp1251, cp1251->cp866, output cp866\n", 1},
+      {{}, chain3, "input cp1251->iso8859-5, mac->cp1251, output cp866\n", 0},
+      {{"-a"},
+       encodeFor(note(), "wdkdwd"),
+       "input cp1251->cp866, koi8->cp866, cp1251->cp866, output cp866\n",
+       0},
+      {{"-an"},
+       encodeFor(letter(), "dwdkwd"),
+       "input cp866->cp1251, cp866->koi8, cp1251->cp866, output cp866\n",
+       0},
+      {{"-n"},
+       encodeFor(letter(), "dwkdwk"),
+       "input cp866->cp1251, koi8->cp866, cp1251->koi8, output cp866\n",
+       0},
+      {{"-a"},
+       encodeFor(letter(), "kwdkwd"),
+       "input koi8->cp1251, cp866->koi8, cp1251->cp866, output cp866\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& option : c.options) label += option + " ";
+    SCOPED_TRACE(label + c.line);
+    e2e::writeFile("in", c.input);
+    std::vector<std::string> args = c.options;
+    args.push_back("in");
+    if (label.find('a') == std::string::npos) {
+      // One decode: its report line on standard error, its text on standard output.
+      const e2e::Result result = e2e::run(args);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, e2e::onConsole(c.line));
+      const std::string expected = throughMap(c.input, plainDecodeMap(decodeNameOf(c.line)));
+      EXPECT_EQ(firstDifference(result.out, e2e::onConsole(expected)), -1);
+      continue;
+    }
+    args.push_back("out");
+    const e2e::Result result = e2e::run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<Block> blocks = blocksOf(e2e::readFile(e2e::scratchDir() + "/out"));
+    ASSERT_GT(blocks.size(), c.index);
+    EXPECT_EQ(blocks[c.index].line, c.line);
+    std::size_t threePair = 0;
+    for (const Block& block : blocks) {
+      const std::string name = decodeNameOf(block.line);
+      if (name.size() == 6) ++threePair;
+      EXPECT_EQ(firstDifference(block.text, throughMap(c.input, plainDecodeMap(name))), -1)
+          << block.line;
+    }
+    EXPECT_GT(threePair, 0u);
+  }
 }
 
 }  // namespace

@@ -42,25 +42,6 @@ std::string makeDir(const std::string& name) {
   return dir;
 }
 
-std::string writeAt(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
@@ -127,7 +108,7 @@ TEST(DiskFaults, StandardOutputOnAFullDevice) {
 
 TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
   const std::string dir = makeDir("d");
-  const std::string in = writeAt(dir + "/in.txt", kKoi8);
+  const std::string in = e2e::writeAt(dir + "/in.txt", kKoi8);
   const std::string out = dir + "/out.txt";
   // Windows opens no directory, and finds no path through a file.
   const std::string notADirectory = onNt() ? "No such file or directory\n" : "Not a directory\n";
@@ -146,7 +127,7 @@ TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
-    writeAt(out, kKeep);
+    e2e::writeAt(out, kKeep);
     const e2e::Result r = e2e::run(c.args);
     EXPECT_EQ(r.err, onConsole(c.err));
     EXPECT_EQ(r.out, "");
@@ -165,7 +146,7 @@ TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(exists(missing));
   }
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+  EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // Runs -k in out with TMPDIR set, the output being an existing file or the input file itself:
@@ -176,8 +157,8 @@ void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
   const std::string in = dir + "/in.txt";
   const std::string out = dir + "/out.txt";
   for (const std::string& target : {out, in}) {
-    writeAt(in, kKoi8);
-    writeAt(out, kKeep);
+    e2e::writeAt(in, kKoi8);
+    e2e::writeAt(out, kKeep);
     e2e::Invocation inv;
     inv.args = {"-k", arg(in), arg(target)};
     inv.env["TMPDIR"] = tmpdir;
@@ -187,7 +168,7 @@ void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(e2e::readFile(in), kKoi8);
     EXPECT_EQ(e2e::readFile(out), kKeep);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+    EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
   }
 }
 
@@ -197,7 +178,7 @@ const char kNoTmpdirOnNt[] =
 
 TEST(DiskFaults, SpoolThatCannotBeCreated) {
   if (onNt()) GTEST_SKIP() << kNoTmpdirOnNt;
-  const std::string aFile = writeAt(e2e::scratchDir() + "/plain-file", "x");
+  const std::string aFile = e2e::writeAt(e2e::scratchDir() + "/plain-file", "x");
   expectSpoolNotCreated(e2e::scratchDir() + "/no-such-dir", "No such file or directory");
   expectSpoolNotCreated(aFile, "Not a directory");
   expectSpoolNotCreated(aFile + "/sub", "Not a directory");
@@ -228,8 +209,8 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
   for (const std::string& text : {repeated(kKoi8, 36000), repeated(kKoi8, 200000)}) {
     for (const std::string& target : {out, in}) {
       SCOPED_TRACE(target + " " + std::to_string(text.size()));
-      writeAt(in, text);
-      writeAt(out, kKeep);
+      e2e::writeAt(in, text);
+      e2e::writeAt(out, kKeep);
       e2e::Invocation inv;
       inv.args = {"-k", arg(in), arg(target)};
       inv.fileSizeLimit = limit;
@@ -253,7 +234,7 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
   EXPECT_EQ(r.err, onConsole(failure));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
+  EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // An output that names the input file: the POSIX build writes the text to a new file beside
@@ -271,7 +252,7 @@ TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " -> " + c.out);
-    writeAt(file, kKoi8);
+    e2e::writeAt(file, kKoi8);
     chmod(file.c_str(), 0640);
     const e2e::Result r = e2e::run({"-k", arg(c.in), arg(c.out)});
     EXPECT_EQ(r.err, onConsole(kReport));
@@ -284,7 +265,7 @@ TEST(SameFileOutput, ReplacesTheFileWhateverItsSpelling) {
     char target[64] = {};
     ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "letter.txt");
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+    EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
   }
 }
 
@@ -301,7 +282,7 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
     const std::string text = repeated(kKoi8, copies);
     for (const std::string& out : {file, link}) {
       SCOPED_TRACE(out + " " + std::to_string(text.size()));
-      writeAt(file, text);
+      e2e::writeAt(file, text);
       e2e::Invocation inv;
       inv.args = {"-ka", arg(file), arg(out)};
       inv.fileSizeLimit = text.size() + 16;
@@ -309,7 +290,7 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
       EXPECT_EQ(r.err, onConsole("Error writing output file " + arg(out) + "\nFile too large\n"));
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(e2e::readFile(file) == text);
-      EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+      EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
     }
     // Without the report lines the text fits, and replaces the file.
     e2e::Invocation inv;
@@ -318,13 +299,13 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(e2e::readFile(file) == repeated(kCp866, copies));
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
+    EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"letter.txt", "link.txt"}));
   }
 
   // A separate output file gets what could be written, as before.
   const std::string other = dir + "/other.txt";
   const std::string text = repeated(kKoi8, 20000);
-  writeAt(file, text);
+  e2e::writeAt(file, text);
   e2e::Invocation inv;
   inv.args = {"-ka", arg(file), arg(other)};
   inv.fileSizeLimit = text.size() + 16;
@@ -336,7 +317,7 @@ TEST(SameFileOutput, WriteErrorPartWayLeavesTheFileAsItWas) {
 TEST(SameFileOutput, AFileWithTwoNamesIsWrittenInPlace) {
   // Both names keep showing one text.
   const std::string dir = makeDir("d");
-  const std::string file = writeAt(dir + "/letter.txt", kKoi8);
+  const std::string file = e2e::writeAt(dir + "/letter.txt", kKoi8);
   const std::string second = dir + "/second.txt";
   ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
   const e2e::Result r = e2e::run({"-k", arg(file), arg(file)});
@@ -348,11 +329,11 @@ TEST(SameFileOutput, AFileWithTwoNamesIsWrittenInPlace) {
 TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   const std::string dir = makeDir("d");
   const std::string locked = makeDir("locked");
-  const std::string inLocked = writeAt(locked + "/letter.txt", kKoi8);
+  const std::string inLocked = e2e::writeAt(locked + "/letter.txt", kKoi8);
   // Large enough to be read a second time rather than copied into the spool.
   const std::string large = repeated(kKoi8, 125000);
-  const std::string largeInLocked = writeAt(locked + "/large.txt", large);
-  const std::string readOnly = writeAt(dir + "/read-only.txt", kKoi8);
+  const std::string largeInLocked = e2e::writeAt(locked + "/large.txt", large);
+  const std::string readOnly = e2e::writeAt(dir + "/read-only.txt", kKoi8);
   chmod(locked.c_str(), 0555);
   chmod(readOnly.c_str(), 0444);
   if (canCreateIn(locked) || access(readOnly.c_str(), W_OK) == 0) {
@@ -367,7 +348,7 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   EXPECT_EQ(e2e::readFile(inLocked), kCp866);
   EXPECT_EQ(largeRun.status, 0);
   EXPECT_TRUE(e2e::readFile(largeInLocked) == repeated(kCp866, 125000));
-  EXPECT_EQ(entries(locked), (std::vector<std::string>{"large.txt", "letter.txt"}));
+  EXPECT_EQ(e2e::directoryEntries(locked), (std::vector<std::string>{"large.txt", "letter.txt"}));
 
   // A file its user may not write stays so: no new file takes its place.
   r = e2e::run({"-k", arg(readOnly), arg(readOnly)});
@@ -375,7 +356,7 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
             onConsole("Error creating output file " + arg(readOnly) + "\nPermission denied\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(e2e::readFile(readOnly), kKoi8);
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"read-only.txt"}));
+  EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"read-only.txt"}));
 }
 
 // Windows takes a command line, and an environment variable, of at most 32767 characters.
@@ -388,7 +369,7 @@ std::string nameTooLong() {
 
 TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
   const std::string dir = makeDir("d");
-  const std::string in = arg(writeAt(dir + "/in.txt", kKoi8));
+  const std::string in = arg(e2e::writeAt(dir + "/in.txt", kKoi8));
   const std::string outPath = dir + "/out.txt";
   const std::string out = arg(outPath);
   const std::string longName(longArgument(), 'x');
@@ -425,7 +406,7 @@ TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    writeAt(outPath, kKeep);
+    e2e::writeAt(outPath, kKeep);
     const e2e::Result r = e2e::run(c.args);
     EXPECT_EQ(r.err, onConsole(c.err));
     EXPECT_EQ(r.out, "");
@@ -433,17 +414,26 @@ TEST(ArgumentFaults, LongManyEmptyAndHighBytes) {
     EXPECT_EQ(e2e::readFile(outPath), c.written);
   }
 
-  // Thousands of arguments: every option before the paths counts, nothing after them does.
+  // Thousands of arguments: every option before the paths counts, no option after them does.
   std::vector<std::string> many;
   for (int i = 0; i < manyArguments(); ++i) many.push_back(i % 2 == 0 ? "-W" : "-K");
   many.push_back("-kD");
   many.push_back(in);
   many.push_back(out);
-  for (int i = 0; i < manyArguments(); ++i) many.push_back(i % 2 == 0 ? "-W" : "");
-  const e2e::Result r = e2e::run(many);
+  for (int i = 0; i < manyArguments(); ++i) many.push_back(i % 2 == 0 ? "-W" : "-");
+  e2e::Result r = e2e::run(many);
   EXPECT_EQ(r.err, onConsole(kReport));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(outPath), kCp866);
+
+  // A path among them, even an empty one, is a third path: nothing is read or written.
+  e2e::writeAt(outPath, kKeep);
+  many.push_back("");
+  r = e2e::run(many);
+  EXPECT_EQ(r.err, onConsole("glifon: more than two paths; to convert many files in place use "
+                             "--in-place FILE...\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::readFile(outPath), kKeep);
 }
 
 TEST(ArgumentFaults, UpperHalfBytes) {
@@ -452,7 +442,7 @@ TEST(ArgumentFaults, UpperHalfBytes) {
                     "character set, not as bytes";
   }
   const std::string dir = makeDir("d");
-  const std::string in = arg(writeAt(dir + "/in.txt", kKoi8));
+  const std::string in = arg(e2e::writeAt(dir + "/in.txt", kKoi8));
   const std::string outPath = dir + "/out.txt";
 
   // Upper-half bytes among the letters mean nothing.
@@ -472,7 +462,7 @@ TEST(ArgumentFaults, UpperHalfBytes) {
   EXPECT_EQ(r.status, 0);
 
   // Paths in upper-half bytes are used as given, in messages too.
-  const std::string koi8In = writeAt(dir + "/\xF0\xC9\xD3\xD8\xCD\xCF.txt", kKoi8);
+  const std::string koi8In = e2e::writeAt(dir + "/\xF0\xC9\xD3\xD8\xCD\xCF.txt", kKoi8);
   const std::string koi8Out = dir + "/\xEF\xD4\xD7\xC5\xD4.txt";
   r = e2e::run({"-k", arg(koi8In), arg(koi8Out)});
   EXPECT_EQ(r.status, 0);
@@ -514,7 +504,7 @@ TEST(ArgumentFaults, LongAndManyTransfileSearchPaths) {
   // A transfile name too long for any path is looked for everywhere, found nowhere, and
   // reported; the output is never opened.
   const std::string longName(longArgument(), 't');
-  writeAt(outPath, kKeep);
+  e2e::writeAt(outPath, kKeep);
   e2e::Invocation inv;
   inv.args = {"-t", longName, in, arg(outPath)};
   inv.env["GLIFONPATH"] = onNt() ? thousands : thousands + tenK;

@@ -1,11 +1,14 @@
 #include "e2e/harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
@@ -88,6 +91,11 @@ int feedThroughPipe(const std::string& path) {
 
 std::string programPath() { return envOr("GLIFON_PROGRAM", GLIFON_DEFAULT_PROGRAM); }
 
+std::string seamProgramPath() {
+  if (!envOr("GLIFON_PROGRAM", "").empty()) return std::string();
+  return GLIFON_SEAM_PROGRAM;
+}
+
 std::string shellCommand() {
   std::string command;
   for (const std::string& word : splitWords(envOr("GLIFON_LAUNCHER", ""))) command += word + " ";
@@ -102,6 +110,8 @@ bool hasClipboard() {
   const std::string platform = targetPlatform();
   return platform == "nt" || platform == "os2";
 }
+
+bool hasDesktopClipboard() { return targetPlatform() == "posix"; }
 
 std::string arg(const std::string& path, const std::string& workDir) {
   if (!slashStartsOptions() || path.empty() || path[0] != '/') return path;
@@ -131,6 +141,10 @@ std::string onConsole(const std::string& text) {
 
 std::string samplePath(const std::string& name) {
   return std::string(GLIFON_SAMPLES_DIR) + "/" + name;
+}
+
+std::string testTextPath(const std::string& name) {
+  return std::string(GLIFON_TEST_TEXTS_DIR) + "/" + name;
 }
 
 // The scratch directory of the test that made one last, and the test's name.
@@ -213,7 +227,14 @@ Result run(const Invocation& invocation) {
     in.write(invocation.input.data(), static_cast<std::streamsize>(invocation.input.size()));
   }
 
-  std::vector<std::string> argv = splitWords(envOr("GLIFON_LAUNCHER", ""));
+  std::vector<std::string> argv;
+  if (!invocation.asUser.empty()) {
+    const struct passwd* user = getpwnam(invocation.asUser.c_str());
+    if (user == nullptr) throw std::runtime_error("no user " + invocation.asUser);
+    argv = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+            "--regid=" + std::to_string(user->pw_gid), "--clear-groups"};
+  }
+  for (const std::string& word : splitWords(envOr("GLIFON_LAUNCHER", ""))) argv.push_back(word);
   argv.push_back(invocation.program.empty() ? programPath() : invocation.program);
   argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
 
@@ -231,10 +252,11 @@ Result run(const Invocation& invocation) {
     close(in);
     close(out);
     close(err);
+    for (const int fd : invocation.closedDescriptors) close(fd);
     const std::string workDir = invocation.workDir.empty() ? dir : invocation.workDir;
     if (chdir(workDir.c_str()) != 0) _exit(126);
     if (invocation.fileSizeLimit != 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, invocation.keepSizeSignal ? SIG_DFL : SIG_IGN);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(invocation.fileSizeLimit);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -255,6 +277,25 @@ Result run(const Invocation& invocation) {
   result.err = readFile(errPath);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+std::string writeAt(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::string> directoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace e2e

@@ -28,6 +28,13 @@ struct Invocation {
   unsigned long long fileSizeLimit = 0;
   // Standard input from a pipe instead of a file, as in "producer | glifon".
   bool inputThroughPipe = false;
+  // With fileSizeLimit: leave SIGXFSZ as the program finds it by default (it ends the
+  // process), as a shell's "ulimit -f" does.
+  bool keepSizeSignal = false;
+  // Standard descriptors (0, 1, 2) the program starts with closed, as with "2>&-".
+  std::vector<int> closedDescriptors;
+  // Non-empty: run the program as this user through setpriv (the caller must be root).
+  std::string asUser;
 };
 
 // One run and everything it must give: standard output and standard error (compared through
@@ -45,6 +52,9 @@ void expectRun(const Case& c);
 
 // The program under test (GLIFON_PROGRAM, else the one this tree built).
 std::string programPath();
+// The test build of the program, with its seams (platform/test_seam.h), or empty where the
+// platform has none or another program is under test (GLIFON_PROGRAM set).
+std::string seamProgramPath();
 
 // The program under test as the start of a shell command line: the launcher's words, if any,
 // then the program's path in single quotes. For cases that need a shell's redirections.
@@ -58,6 +68,9 @@ std::string targetPlatform();
 bool slashStartsOptions();
 // Whether the program has the clipboard channel (the nt and os2 builds).
 bool hasClipboard();
+// Whether the program's clipboard is the desktop's UTF-8 text (the posix build), reached
+// through its tools (e2e/posix/x11_clipboard.h sets it and reads it back).
+bool hasDesktopClipboard();
 
 // A path in the form to give the program as an argument, and to expect in its messages:
 // unchanged where '/' does not start an option, else relative to the program's working
@@ -76,7 +89,13 @@ inline Result run(std::vector<std::string> args, std::string input = std::string
 std::string scratchDir();
 std::string writeFile(const std::string& name, const std::string& bytes);  // in scratchDir
 std::string readFile(const std::string& path);
+std::string writeAt(const std::string& path, const std::string& bytes);  // returns path
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> directoryEntries(const std::string& dir);
 std::string samplePath(const std::string& name);
+// A fixed text kept for the tests (tests/e2e/texts), to be read here and written into the
+// scratch directory: its path is the host's.
+std::string testTextPath(const std::string& name);
 
 // What a text written to the program's standard output or standard error looks like when it
 // arrives: with GLIFON_CONSOLE_TEXT_MODE=1 (builds whose standard streams are in text mode,

@@ -16,7 +16,9 @@ namespace {
 
 using e2e::Case;
 using e2e::expectRun;
+using e2e::kHelp;
 using e2e::kLocations;
+using e2e::kHelp;
 using e2e::kUsage;
 using e2e::kVersion;
 using e2e::onConsole;
@@ -26,13 +28,13 @@ const char kPlainRun[] = "input cp866->cp866, output cp866\n";
 
 TEST(HelpAndVersion, OnStandardOutputWithSuccess) {
   const Case cases[] = {
-      {{"--help"}, "", kUsage, "", 0},
+      {{"--help"}, "", kHelp, "", 0},
       {{"--version"}, "", kVersion, "", 0},
       // Letters before the word are read first and change nothing.
-      {{"-kW", "--help"}, "", kUsage, "", 0},
+      {{"-kW", "--help"}, "", kHelp, "", 0},
       {{"-a", "--version", "-?"}, "", kVersion, "", 0},
       // The first word that ends the scan decides.
-      {{"--help", "--ver"}, "", kUsage, "", 0},
+      {{"--help", "--ver"}, "", kHelp, "", 0},
       {{"--version", "--help"}, "", kVersion, "", 0},
       {{"--ver", "--help"}, "", "", kVersion, 1},
       {{"--url", "--version"}, "", "", kLocations, 1},

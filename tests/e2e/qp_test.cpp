@@ -30,7 +30,7 @@ TEST(QuotedPrintable, DecodesEscapesAndSoftLineBreaks) {
       {{"-q"}, "abc=\r\ndef", "abc=\ndef"},
       {{"-q"}, "=41=\r\ndef", "Adef"},
       {{"-q"}, "=41=\ndef", "Adef"},
-      {{"-q"}, "=41=\n\ndef", "Adef"},
+      {{"-q"}, "=41=\n\ndef", "A\ndef"},
       {{"-q"}, "=41=", "A="},
       {{"-q"}, "=0Dx", "\r\nx"},
       {{"-q"}, "=0D=0A", "\r\n\n"},

@@ -69,7 +69,7 @@ TEST(Conversion, LineEndsOfANamedInput) {
   } cases[] = {
       {"A\r\nB\rC\r", "A\nB\nC\n"},
       {"\r\r\n", "\n"},
-      {"\r\rX", "\nX"},
+      {"\r\rX", "\n\nX"},
       {"\xF0\r\n\r\n", "\x8F\n\n"},
   };
   for (const auto& c : cases) {
@@ -92,9 +92,16 @@ TEST(Conversion, NamedFilesAndTheirOrder) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(e2e::readFile(out), kCp866);
 
-  // A third path is ignored and never created.
+  // A third path ends the run before anything is read or written (a shell pattern that
+  // matched three files would otherwise have the second one overwritten), and is never
+  // created.
+  e2e::writeFile("out.txt", "kept\n");
   r = e2e::run({"-k", e2e::arg(in), e2e::arg(out), "third.txt"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, onConsole("glifon: more than two paths; to convert many files in place use "
+                             "--in-place FILE...\n"));
+  EXPECT_EQ(e2e::readFile(out), "kept\n");
+  EXPECT_EQ(e2e::readFile(in), kKoi8);
   struct stat info;
   EXPECT_NE(stat((e2e::scratchDir() + "/third.txt").c_str(), &info), 0);
 
@@ -162,6 +169,36 @@ TEST(Failures, WriteErrorOnStandardOutput) {
   EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
             onConsole("input koi8->cp866, output cp866\nError writing standard output\n"
                       "No space left on device\n"));
+}
+
+TEST(Conversion, StandardOutputAppendedToTheInputFile) {
+  // Text written to standard output must not be read back when that is the input file: the
+  // input as it was, converted once after it. Many blocks of it, so that a run reading its
+  // own output would never end.
+  std::string koi8;
+  std::string cp866;
+  for (int k = 0; k < 30000; ++k) {
+    koi8 += kKoi8;
+    cp866 += kCp866;
+  }
+  for (const char* options : {"-k", "-kq", "-ka"}) {
+    SCOPED_TRACE(options);
+    e2e::writeFile("in.txt", koi8);
+    const std::string command = "cd '" + e2e::scratchDir() + "' && " + e2e::shellCommand() +
+                                " " + options + " in.txt >>in.txt 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string written = e2e::readFile(e2e::scratchDir() + "/in.txt");
+    if (std::string(options) == "-ka") {
+      const std::string separator = "------------------------\n";
+      EXPECT_EQ(written, koi8 + onConsole(separator + "input koi8->cp866, output cp866\n" +
+                                          separator) + onConsole(cp866));
+    } else {
+      EXPECT_EQ(written, koi8 + onConsole(cp866));
+      EXPECT_EQ(e2e::readFile(e2e::scratchDir() + "/err"),
+                onConsole("input koi8->cp866, output cp866\n"));
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "detect/recode.h"
 #include "detect/russian_text.h"
+#include "base/collected_messages.h"
 
 namespace glifon {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 const std::string kSeparator = "------------------------\n";
 
 TEST(ReportLine, EveryFormOfTheLine) {
-  const char special[kDecodeNameSize] = {'s', 0, 0};
   const struct {
     const char* name;
     int outputCode;
@@ -31,19 +31,80 @@ TEST(ReportLine, EveryFormOfTheLine) {
       {"wdkd", 0, "input cp1251->cp866, koi8->cp866, output cp866\n"},
       {"kwwd", 0, "input koi8->cp1251, cp1251->cp866, output cp866\n"},
       {"kdwdid", 0, "input koi8->cp866, cp1251->cp866, iso8859-5->cp866, output cp866\n"},
-      {special, 0, "input special koi8r->cp866, output cp866\n"},
-      {special, 2, "input special koi8r->cp866, output cp1251\n"},
-      {"xd", 0, "input \?\?\?->cp866, output cp866\n"},
+      {"s", 0, "input special koi8r->cp866, output cp866\n"},
+      {"s", 2, "input special koi8r->cp866, output cp1251\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(formatReportLine(c.name, c.outputCode), c.line) << c.name;
+    Decode decode;
+    ASSERT_TRUE(parseDecodeName(c.name, &decode)) << c.name;
+    EXPECT_EQ(formatReportLine(decode, static_cast<CodePage>(c.outputCode)), c.line) << c.name;
   }
+}
+
+// Which decodes are read through a standard table for UTF-8 output: the one-pair decodes of
+// koi8, cp1251, iso8859-5 and cp866 into cp866 (and cp866->iso8859-5, the same map), whose own
+// tables differ from the standard ones only in signs; every other decode's cp866 result is
+// read as IBM866.
+TEST(StandardReading, OfEachDecode) {
+  const struct {
+    const char* name;
+    int page;  // StandardPage, or -1 for none
+  } cases[] = {
+      {"kd", static_cast<int>(StandardPage::koi8r)},
+      {"wd", static_cast<int>(StandardPage::windows1251)},
+      {"id", static_cast<int>(StandardPage::iso88595)},
+      {"di", static_cast<int>(StandardPage::iso88595)},
+      {"dd", static_cast<int>(StandardPage::ibm866)},
+      {"md", -1},
+      {"dk", -1},
+      {"dw", -1},
+      {"kw", -1},
+      {"kwwd", -1},
+      {"kdwdid", -1},
+      {"s", -1},
+  };
+  for (const auto& c : cases) {
+    Decode decode;
+    ASSERT_TRUE(parseDecodeName(c.name, &decode)) << c.name;
+    const std::optional<StandardPage> page = standardReadingOf(decode);
+    EXPECT_EQ(page ? static_cast<int>(*page) : -1, c.page) << c.name;
+  }
+}
+
+TEST(ReportLine, PagesReadAsAWholeAndEveryOutputPage) {
+  EXPECT_EQ(formatReportLine(CodePage::utf8, CodePage::cp866), "input utf-8, output cp866\n");
+  EXPECT_EQ(formatReportLine(CodePage::windows1251, CodePage::utf8),
+            "input windows-1251, output utf-8\n");
+  Decode decode;
+  ASSERT_TRUE(parseDecodeName("kd", &decode));
+  EXPECT_EQ(formatReportLine(decode, CodePage::utf8), "input koi8->cp866, output utf-8\n");
+  EXPECT_EQ(formatReportLine(decode, CodePage::macCyrillic),
+            "input koi8->cp866, output maccyrillic\n");
+}
+
+// Own pages in and out need no stage: their byte tables are the whole conversion.
+TEST(OutputStageChoice, OnlyWhereUtf8OrAStandardPageTakesPart) {
+  DetectionSettings settings;
+  EXPECT_FALSE(needsOutputStage(settings));
+  settings.inputPage = CodePage::koi8;
+  settings.outputPage = CodePage::mac;
+  EXPECT_FALSE(needsOutputStage(settings));
+  settings.outputPage = CodePage::utf8;
+  EXPECT_TRUE(needsOutputStage(settings));
+  settings.outputPage = CodePage::koi8r;
+  EXPECT_TRUE(needsOutputStage(settings));
+  settings.outputPage = CodePage::cp866;
+  settings.inputPage = CodePage::windows1251;
+  EXPECT_TRUE(needsOutputStage(settings));
+  settings.inputPage.reset();
+  settings.inputIsUtf8 = true;
+  EXPECT_TRUE(needsOutputStage(settings));
 }
 
 // One detection run over a text already in the spool, its output collected in memory.
 class DetectionRun : public ::testing::Test {
  protected:
-  std::string run(Options& options, const std::string& text) {
+  std::string run(const DetectionSettings& options, const std::string& text) {
     SpoolFile spool;
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
@@ -56,14 +117,19 @@ class DetectionRun : public ::testing::Test {
       if (b >= 0x80) countByte(histogram, b);
     }
     spool.finishWriting();
-    DecodeCatalogue catalogue = buildDecodeCatalogue(options.triedCount);
     std::vector<unsigned char> memory(200 * (text.size() + 200));
     OutputChannel output;
     output.openText(memory.data(), memory.size());
-    runDetection(options, catalogue, histogram, spool, output);
+    messages_ = CollectedMessages();
+    const TextEvidence evidence{histogram, {}};
+    SpoolCopy copy(spool);
+    runDetection(options, evidence, letterFrequencyDetector(), copy, output, messages_);
     output.finish();
     return std::string(memory.begin(), memory.begin() + static_cast<long>(output.textLength()));
   }
+
+  // The report lines that the last run showed on standard error.
+  CollectedMessages messages_;
 
   static std::string block(const std::string& line, const std::string& text) {
     return kSeparator + line + kSeparator + text;
@@ -102,19 +168,19 @@ class DetectionRun : public ::testing::Test {
 TEST_F(DetectionRun, AllDecodesFramesEachTopDecode) {
   // With three pages only kd and kwwd, whose maps are equal, share the top rating. The note
   // has no final line end, so the next separator follows it on the same line.
-  Options options;
-  options.triedCount = 3;
+  DetectionSettings options;
+  options.detect.triedCount = 3;
   options.allDecodes = true;
   const std::string output = run(options, recode::encodeFor(note_, "kd"));
   EXPECT_EQ(output, block("input koi8->cp866, output cp866\n", note_) +
                         block("input koi8->cp1251, cp1251->cp866, output cp866\n", note_));
-  EXPECT_EQ(options.inputCode, kDetectInput);
+  EXPECT_FALSE(options.inputPage.has_value());
 }
 
 TEST_F(DetectionRun, AllDecodesWritesEveryDecodeOfTheTopRatingInRankingOrder) {
-  Options options;
+  DetectionSettings options;
   options.allDecodes = true;
-  options.outputCode = 1;
+  options.outputPage = static_cast<CodePage>(1);
   const std::string output = run(options, recode::encodeFor(letter_, "kdwdid"));
   // kdwi, kdwddi and kdwdid amount to the same conversion, and the shortest is ranked first;
   // other decodes that merely agree on the fifteen top bytes share the rating and are
@@ -136,7 +202,7 @@ TEST_F(DetectionRun, AllDecodesWritesEveryDecodeOfTheTopRatingInRankingOrder) {
 }
 
 TEST_F(DetectionRun, ThreePairChainIsWrittenThroughItsComposedMap) {
-  Options options;
+  DetectionSettings options;
   options.allDecodes = true;
   const std::string output = run(options, recode::encodeFor(letter_, "wdkdwd"));
   const std::vector<Block> blocks = splitBlocks(output);
@@ -147,11 +213,10 @@ TEST_F(DetectionRun, ThreePairChainIsWrittenThroughItsComposedMap) {
 
 TEST_F(DetectionRun, TextWithoutUpperHalfBytesIsTakenAsCp866) {
   for (const std::string& text : {std::string("Plain ASCII line\nand another"), std::string()}) {
-    Options options;
+    DetectionSettings options;
     options.allDecodes = true;
-    options.outputCode = 2;
+    options.outputPage = static_cast<CodePage>(2);
     EXPECT_EQ(run(options, text), block("input cp866->cp866, output cp1251\n", text));
-    EXPECT_EQ(options.inputCode, 0);
   }
 }
 
@@ -170,16 +235,16 @@ TEST_F(DetectionRun, NamedInputCodePageGivesOneBlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    Options options;
+    DetectionSettings options;
     options.allDecodes = true;
-    options.inputCode = c.inputCode;
-    options.triedCount = c.triedCount;
+    options.inputPage = static_cast<CodePage>(c.inputCode);
+    options.detect.triedCount = c.triedCount;
     EXPECT_EQ(run(options, recode::encodeFor(letter_, c.encode)), block(c.line, letter_));
   }
   // Whatever the text holds, also none of the upper half.
-  Options options;
+  DetectionSettings options;
   options.allDecodes = true;
-  options.inputCode = 1;
+  options.inputPage = CodePage::koi8;
   EXPECT_EQ(run(options, "abc\n"), block("input koi8->cp866, output cp866\n", "abc\n"));
 }
 
@@ -199,11 +264,10 @@ TEST_F(DetectionRun, WithoutAllDecodesTheReportGoesToStandardError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encode);
-    Options options;
-    options.outputCode = c.outputCode;
-    ::testing::internal::CaptureStderr();
+    DetectionSettings options;
+    options.outputPage = static_cast<CodePage>(c.outputCode);
     const std::string output = run(options, recode::encodeFor(letter_, c.encode));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(messages_.text(), c.line);
     EXPECT_EQ(output, recode::encodeFor(letter_, c.expected));
   }
 }

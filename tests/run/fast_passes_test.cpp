@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 #include "run/passes.h"
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 #include "run/stream_fixtures.h"
-#include "run/text_kernels.h"
+#include "io/text_kernels.h"
 #include "tables/code_tables.h"
 #include "transform/quoted_printable.h"
 
@@ -32,28 +32,28 @@ Spooled referenceSpool(InputChannel& in, const SpoolSettings& settings) {
   Spooled out;
   out.counts.assign(128, 0);
   QpState qp;
-  int previous = 0;
+  std::size_t openCrs = 0;  // CRs read (or decoded) since the last other byte
   for (;;) {
     int c = in.readByte();
     if (settings.normaliseLineEnds) {
       if (c == 0x0D) {
-        previous = 0x0D;
+        ++openCrs;
         continue;
       }
-      if (previous == 0x0D && c != 0x0A) out.text += '\n';
+      // An LF is the one line end of the CRs before it; anything else gets an LF for each.
+      if (c != 0x0A) out.text.append(openCrs, '\n');
+      openCrs = 0;
     }
     if (c < 0) break;
     if (settings.qpDecode && c == settings.qpChar) {
       const int answer = decodeQpEscape(in, settings.qpChar, qp);
-      if (answer == kQpNoByte) {
-        previous = c;
-        continue;
-      }
+      if (answer == kQpNoByte) continue;
       c = answer;
     }
     out.text += static_cast<char>(c);
     if (c >= 0x80) ++out.counts[static_cast<std::size_t>(c - 0x80)];
-    previous = c;
+    // A decoded CR is stored, and then open like a read one.
+    if (settings.normaliseLineEnds && c == 0x0D) openCrs = 1;
   }
   return out;
 }
@@ -64,6 +64,7 @@ std::string outputThrough(SpoolFile& spool, const HighMap& decode, const HighMap
   OutputChannel output;
   output.openText(reinterpret_cast<unsigned char*>(memory.data()), memory.size());
   outputPass(spool, decode, out, output);
+  output.finish();
   memory.resize(output.textLength());
   return memory;
 }
@@ -79,12 +80,22 @@ std::string randomText(std::mt19937& random, std::size_t length) {
   return text;
 }
 
+// Texts made of CR runs of every length, with LFs and other bytes between them.
+std::string crRunText(std::mt19937& random, std::size_t length) {
+  static const char kPieces[] = "\r\r\r\r\n\nx=\xC1";
+  std::string text(length, ' ');
+  for (char& c : text) c = kPieces[random() % (sizeof kPieces - 1)];
+  return text;
+}
+
 // Texts whose telling bytes stand right before and after the refill at kChannelBufferSize.
 std::vector<std::string> boundaryTexts() {
   const std::size_t n = kChannelBufferSize;
   const std::string pieces[] = {
-      "\r",  "\r\n", "\r\r",  "\r\r\n", "\rx", "=41", "=4G",   "=\r\n",
-      "=0D", "=0Dx", "=0D\n", "==41",   "=",   "=4",  "\r=41",
+      "\r",     "\r\n",    "\r\r",   "\r\r\n",  "\rx",    "=41",     "=4G",   "=\r\n",
+      "=0D",    "=0Dx",    "=0D\n",  "==41",    "=",      "=4",      "\r=41", "\r\r\r",
+      "\r\r\rx", "\r\r\r\n", "\r\rx",  "=\n\n",   "=\r\r",   "=\n\r",    "=0D\r", "=0D\rx",
+      "=0D\r\n", "\r\r=41", "\n\r\n", "=\r\r\n", "=\n\n\n",
   };
   std::vector<std::string> texts;
   for (const std::string& piece : pieces) {
@@ -148,7 +159,6 @@ void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
 }
 
 TEST(FastPasses, MatchThePlainReferenceOnRandomTexts) {
-  buildInverseTables();
   std::mt19937 random(20240611);
   const std::size_t lengths[] = {0,
                                  1,
@@ -169,8 +179,74 @@ TEST(FastPasses, MatchThePlainReferenceOnRandomTexts) {
   }
 }
 
+TEST(FastPasses, MatchThePlainReferenceOnRunsOfCrs) {
+  std::mt19937 random(1202);
+  const std::size_t lengths[] = {1, 3, 17, 33, 100, 1000, kChannelBufferSize + 5};
+  for (const SpoolSettings& settings : kSettings) {
+    for (std::size_t length : lengths) {
+      for (int round = 0; round < 4; ++round) {
+        expectSamePasses(crRunText(random, length), settings);
+      }
+    }
+  }
+  // A run of CRs longer than a buffer, before an LF and before another byte.
+  for (const SpoolSettings& settings : kSettings) {
+    const std::string run(kChannelBufferSize + 100, '\r');
+    expectSamePasses("a" + run + "\nb", settings);
+    expectSamePasses("a" + run + "b", settings);
+    expectSamePasses("a" + run, settings);
+  }
+}
+
+// Quoted-printable text as mail carries it: mostly escapes, of every byte value and of both
+// cases of digits, words between them, soft breaks of every line-end form, and now and then
+// an escape that is none, a raw CR, a CR LF or a CR run.
+std::string escapedText(std::mt19937& random, std::size_t length) {
+  static const char* const kBreaks[] = {"=\n", "=\r\n", "=\r", "=\n\r", "\r\n", "\n",
+                                        "\r",  "\r\r\n", "=\n\n", "=G", "=4", "==", " "};
+  static const char kDigits[] = "0123456789ABCDEFabcdef";
+  std::string text;
+  while (text.size() < length) {
+    const unsigned pick = random() % 20;
+    if (pick < 12) {
+      text += '=';
+      text += kDigits[random() % 22];
+      text += kDigits[random() % 22];
+    } else if (pick < 17) {
+      text += static_cast<char>('a' + random() % 26);
+    } else {
+      text += kBreaks[random() % (sizeof kBreaks / sizeof kBreaks[0])];
+    }
+  }
+  text.resize(length);
+  return text;
+}
+
+TEST(FastPasses, MatchThePlainReferenceOnEscapedText) {
+  std::mt19937 random(1818);
+  const std::size_t lengths[] = {1,   2,    3,    5,   40, 1000, kChannelBufferSize - 2,
+                                 kChannelBufferSize + 1, 3 * kChannelBufferSize + 5};
+  for (const SpoolSettings& settings : kSettings) {
+    for (std::size_t length : lengths) {
+      for (int round = 0; round < 4; ++round) {
+        expectSamePasses(escapedText(random, length), settings);
+      }
+    }
+  }
+}
+
+TEST(FastPasses, CountsAreTheSameAroundTheTextLengthThatStartsPairCounting) {
+  // The first 64 KiB are counted a byte at a time, longer texts two bytes at a time too.
+  std::mt19937 random(6464);
+  const std::size_t start = 64 * 1024;
+  const std::size_t lengths[] = {start - 1, start, start + 1, start + 7, 2 * start + 3};
+  for (std::size_t length : lengths) {
+    expectSamePasses(randomText(random, length), kSettings[0]);
+    expectSamePasses(randomText(random, length), kSettings[1]);
+  }
+}
+
 TEST(FastPasses, MatchThePlainReferenceAcrossRefills) {
-  buildInverseTables();
   for (const SpoolSettings& settings : kSettings) {
     for (const std::string& text : boundaryTexts()) expectSamePasses(text, settings);
   }
@@ -179,8 +255,8 @@ TEST(FastPasses, MatchThePlainReferenceAcrossRefills) {
 TEST(FastPasses, ClipboardTextMatchesThePlainReference) {
   // In clipboard mode the text is read in place; give-backs write into it.
   std::mt19937 random(7);
-  for (int round = 0; round < 20; ++round) {
-    const std::string input = randomText(random, 5000);
+  for (int round = 0; round < 40; ++round) {
+    const std::string input = round < 20 ? randomText(random, 5000) : crRunText(random, 5000);
     SpoolSettings settings;
     settings.normaliseLineEnds = false;
     settings.qpDecode = round % 2 == 0;
@@ -204,14 +280,14 @@ TEST(FastPasses, ClipboardTextMatchesThePlainReference) {
 
 TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   std::mt19937 random(99);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 800; ++round) {
     const std::size_t length = random() % 300;
-    std::string text = randomText(random, length);
+    std::string text = round % 2 == 0 ? randomText(random, length) : crRunText(random, length);
     // Line ends: the same text through both, from every kind of start.
     std::string a = text;
     std::string b = text;
-    bool afterA = false;
-    bool afterB = false;
+    std::uint64_t afterA = 0;
+    std::uint64_t afterB = 0;
     unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
     unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
     const std::size_t endA =
@@ -240,8 +316,8 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
     std::string inB = text;
     std::string fusedA(length + 32, '\0');
     std::string fusedB(length + 32, '\0');
-    bool openA = false;
-    bool openB = false;
+    std::uint64_t openA = 0;
+    std::uint64_t openB = 0;
     unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
     unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
     unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
@@ -260,30 +336,97 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   EXPECT_EQ(blockFingerprint(data, block.size()), blockFingerprintPlain(data, block.size()));
 }
 
+// The plain rule, as it reads, for the kernels' own cases: the text and the CRs left open.
+std::string plainLineEnds(const std::string& text, std::uint64_t* openCrs) {
+  std::string out;
+  std::size_t run = 0;
+  for (char c : text) {
+    if (c == '\r') {
+      ++run;
+      continue;
+    }
+    if (c != '\n') out.append(run, '\n');
+    run = 0;
+    out += c;
+  }
+  *openCrs = run;
+  return out;
+}
+
 TEST(TextKernels, LineEndRuleInPlace) {
+  const std::string x40(40, 'x');
+  const std::string y40(40, 'y');
   const struct {
     std::string text;
     std::string result;
-    bool afterCr;
+    std::uint64_t openCrs;
   } cases[] = {
-      {"a\r\nb", "a\nb", false},
-      {"a\rb", "a\nb", false},
-      {"a\r\r\nb", "a\nb", false},
-      {"a\r\rb", "a\nb", false},
-      {"a\r", "a", true},
-      {"\r\n\r\n", "\n\n", false},
-      {"\r\n\n", "\n\n", false},
-      {"no line end", "no line end", false},
-      {std::string(40, 'x') + "\r\n" + std::string(40, 'y') + "\r",
-       std::string(40, 'x') + "\n" + std::string(40, 'y'), true},
+      {"a\r\nb", "a\nb", 0},
+      {"a\rb", "a\nb", 0},
+      {"a\r\r\nb", "a\nb", 0},
+      {"a\r\rb", "a\n\nb", 0},
+      {"a\r\r\rb", "a\n\n\nb", 0},
+      {"a\r\r\r\nb", "a\nb", 0},
+      {"a\r", "a", 1},
+      {"a\r\r\r", "a", 3},
+      {"\r\n\r\n", "\n\n", 0},
+      {"\r\n\n", "\n\n", 0},
+      {"\r\r\n\r", "\n", 1},
+      {"no line end", "no line end", 0},
+      {x40 + "\r\n" + y40 + "\r", x40 + "\n" + y40, 1},
+      // Runs of CRs inside the vector pieces, across their ends, and up to the very end.
+      {x40 + "\r\r" + y40 + "\r\r\r\n" + x40, x40 + "\n\n" + y40 + "\n" + x40, 0},
+      {std::string(31, 'x') + "\r\r" + y40, std::string(31, 'x') + "\n\n" + y40, 0},
+      {std::string(15, 'x') + "\r\r\r\n" + y40, std::string(15, 'x') + "\n" + y40, 0},
+      {x40 + std::string(70, '\r') + "z" + y40, x40 + std::string(70, '\n') + "z" + y40, 0},
+      {x40 + std::string(70, '\r') + "\n" + y40, x40 + "\n" + y40, 0},
+      {x40 + std::string(70, '\r'), x40, 70},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    std::uint64_t plainOpen = 0;
+    ASSERT_EQ(plainLineEnds(c.text, &plainOpen), c.result);  // the table itself
+    ASSERT_EQ(plainOpen, c.openCrs);
     std::string text = c.text;
-    bool afterCr = false;
+    std::uint64_t openCrs = 0;
     unsigned char* p = reinterpret_cast<unsigned char*>(text.data());
-    unsigned char* end = compactLineEnds(p, p + text.size(), &afterCr);
-    EXPECT_EQ(text.substr(0, static_cast<std::size_t>(end - p)), c.result) << c.text;
-    EXPECT_EQ(afterCr, c.afterCr) << c.text;
+    unsigned char* end = compactLineEnds(p, p + text.size(), &openCrs);
+    EXPECT_EQ(text.substr(0, static_cast<std::size_t>(end - p)), c.result);
+    EXPECT_EQ(openCrs, c.openCrs);
+    text = c.text;
+    openCrs = 0;
+    end = compactLineEndsPlain(p, p + text.size(), &openCrs);
+    EXPECT_EQ(text.substr(0, static_cast<std::size_t>(end - p)), c.result);
+    EXPECT_EQ(openCrs, c.openCrs);
+  }
+}
+
+TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnRunsOfCrs) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = crRunText(random, random() % 200);
+    std::uint64_t expectedOpen = 0;
+    const std::string expected = plainLineEnds(text, &expectedOpen);
+    std::string a = text;
+    std::uint64_t openA = 0;
+    unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
+    const std::size_t endA =
+        static_cast<std::size_t>(compactLineEnds(pa, pa + a.size(), &openA) - pa);
+    ASSERT_EQ(a.substr(0, endA), expected) << testing::PrintToString(text);
+    ASSERT_EQ(openA, expectedOpen);
+    // Through an identity table, into memory of its own.
+    ByteTable identity;
+    for (int v = 0; v < 256; ++v) identity.map[v] = static_cast<unsigned char>(v);
+    fillLowHalfFlag(identity);
+    std::string b = text;
+    std::string to(text.size() + 32, '\0');
+    std::uint64_t openB = 0;
+    unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
+    unsigned char* const pt = reinterpret_cast<unsigned char*>(to.data());
+    const std::size_t endB = static_cast<std::size_t>(
+        compactAndTranslate(identity, pb, pb + b.size(), pt, &openB) - pt);
+    ASSERT_EQ(to.substr(0, endB), expected) << testing::PrintToString(text);
+    ASSERT_EQ(openB, expectedOpen);
   }
 }
 

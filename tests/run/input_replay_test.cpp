@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
-#include "run/process_exit.h"
+#include "base/failure.h"
+#include "run/passes.h"
+#include "run/stream_fixtures.h"
 #include "tables/code_tables.h"
 
 namespace glifon {
@@ -19,9 +22,11 @@ namespace {
 class TextFile {
  public:
   explicit TextFile(const std::string& bytes) {
-    // Named after the test: the tests may run at the same time, each in a process of its own.
+    // Named after the test and the moment: the tests may run at the same time, each in a
+    // process of its own, and so may the same test of two builds.
     path_ = ::testing::TempDir() + "glifon_replay_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
             std::to_string(++counter_) + ".txt";
     write(bytes, "wb");
   }
@@ -80,15 +85,17 @@ struct PassRun {
   void firstPass(const SpoolSettings& settings, bool readAgain) {
     if (readAgain) {
       ASSERT_TRUE(replay.begin(in, spool, settings, false));
+      source = &replay;
     }
-    spoolPass(in, spool, histogram, settings);
+    source->firstPass(in, settings, histogram, nullptr);
   }
 
   std::string outputPass() {
     std::string memory(length, '\0');
     OutputChannel output;
     output.openText(reinterpret_cast<unsigned char*>(memory.data()), memory.size());
-    glifon::outputPass(spool, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    glifon::outputPass(*source, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    output.finish();
     memory.resize(output.textLength());
     return memory;
   }
@@ -98,7 +105,7 @@ struct PassRun {
     TextFile out("");
     OutputChannel output;
     output.openStream(std::fopen(out.path(), "wb"), out.path());
-    glifon::outputPass(spool, CodeTables[1].fromPage, CodeTables[0].toPage, output);
+    glifon::outputPass(*source, CodeTables[1].fromPage, CodeTables[0].toPage, output);
     output.finish();
     return out.read();
   }
@@ -108,6 +115,8 @@ struct PassRun {
   SpoolFile spool;
   Histogram histogram;
   InputReplay replay;
+  SpoolCopy copy{spool};
+  TextSource* source = &copy;  // the replay once firstPass has begun it
   std::size_t length = 0;
 };
 
@@ -131,7 +140,6 @@ SpoolSettings qpSettings() {
 
 TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
-  buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 3 * kChannelBufferSize + 5);
   TextFile file(text);
   for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
@@ -155,7 +163,6 @@ TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
 
 TEST(InputReplay, IgnoresTextAppendedAfterTheFirstPass) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
-  buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 100);
   TextFile file(text);
   PassRun copied(file.path());
@@ -172,7 +179,6 @@ TEST(InputReplay, IgnoresTextAppendedAfterTheFirstPass) {
 
 TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
-  buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 100);
   const struct {
     const char* what;
@@ -188,43 +194,45 @@ TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
     } else {
       file.write(text.substr(0, text.size() / 2), "wb");
     }
-    ::testing::internal::CaptureStderr();
-    int status = -1;
+    Failure failure;
+    failure.status = -1;
     try {
       run.outputPass();
-    } catch (const ProcessExit& exit) {
-      status = exit.status;
+    } catch (const Failure& f) {
+      failure = f;
     }
-    EXPECT_EQ(status, 1) << c.what;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(failure.status, 1) << c.what;
+    EXPECT_EQ(failure.message,
               std::string("Input file ") + file.path() + " changed while it was read\n")
         << c.what;
   }
 }
 
-TEST(InputReplay, AbandonedAfterTheFirstPassTheTextIsStoredAfterAll) {
+// What a detector may ask to see: the start of the text as the output passes see it, the
+// same from either source, and nothing more than it asked for.
+TEST(InputReplay, EitherSourceKeepsTheSameSampleOfTheText) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
-  // What the run does when the output turns out to be the input: the first pass again,
-  // this time into the spool, with the counts made afresh.
-  buildInverseTables();
   const std::string text = largeText(kReplayMinimumSize + 100);
-  TextFile file(text);
-  PassRun copied(file.path());
-  copied.length = text.size();
-  copied.firstPass(qpSettings(), false);
-  const std::string expected = copied.outputPass();
+  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
+    for (std::size_t limit : {std::size_t{1}, std::size_t{65536}, std::size_t{3} << 20}) {
+      SCOPED_TRACE(std::to_string(limit) + (settings.qpDecode ? " with escapes" : ""));
+      TextFile file(text);
+      PassRun copied(file.path());
+      TextSample copiedSample(limit);
+      copied.source->firstPass(copied.in, settings, copied.histogram, &copiedSample);
+      const std::string stored = spoolContents(copied.spool);
 
-  PassRun run(file.path());
-  run.length = text.size();
-  run.firstPass(qpSettings(), true);
-  run.replay.abandon();
-  EXPECT_FALSE(run.replay.active());
-  resetHistogram(run.histogram);
-  run.firstPass(qpSettings(), false);
-  file.write("", "wb");  // the output emptied: the text must come from the spool now
-  EXPECT_EQ(run.outputPass(), expected);
-  for (std::size_t k = 0; k < 128; ++k) {
-    EXPECT_EQ(run.histogram.records[k].count, copied.histogram.records[k].count) << k;
+      PassRun replayed(file.path());
+      ASSERT_TRUE(replayed.replay.begin(replayed.in, replayed.spool, settings, false));
+      TextSample replayedSample(limit);
+      replayed.replay.firstPass(replayed.in, settings, replayed.histogram, &replayedSample);
+
+      EXPECT_EQ(std::string(copiedSample.view()), stored.substr(0, limit));
+      EXPECT_EQ(std::string(replayedSample.view()), stored.substr(0, limit));
+      for (std::size_t k = 0; k < 128; ++k) {
+        EXPECT_EQ(replayed.histogram.records[k].count, copied.histogram.records[k].count) << k;
+      }
+    }
   }
 }
 

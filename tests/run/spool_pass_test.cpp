@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 #include "run/passes.h"
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 #include "run/stream_fixtures.h"
 
 namespace glifon {
@@ -37,7 +37,12 @@ TEST(SpoolPass, LineEnds) {
   } cases[] = {
       {"A\r\nB\rC\r", "A\nB\nC\n"},
       {"\r\r\n", "\n"},
-      {"\r\rX", "\nX"},
+      // CRs before another byte are a line end each: a blank line of a CR-only text stays.
+      {"\r\rX", "\n\nX"},
+      {"a\r\rb", "a\n\nb"},
+      {"a\r\r\r\nb", "a\nb"},
+      {"a\r\r", "a\n\n"},
+      {"a\r\n\rb", "a\n\nb"},
       {"\n\n", "\n\n"},
       {"no end", "no end"},
       {"", ""},
@@ -80,6 +85,26 @@ TEST(SpoolPass, TextLongerThanOneBufferWithCrOnTheBoundary) {
   const SpoolRun run = spoolFromStream(input);
   EXPECT_EQ(run.spooled, std::string(kChannelBufferSize - 1, 'x') + "\n\xE1\n");
   EXPECT_EQ(run.histogram.records[0xE1 - 0x80].count, 1);
+}
+
+TEST(SpoolPass, RunsOfCrsAcrossARefill) {
+  // The run starts in the first buffer load and goes on in the next, or fills it whole.
+  const std::string filler(kChannelBufferSize - 2, 'x');
+  const struct {
+    std::string tail;
+    std::string spooled;
+  } cases[] = {
+      {"\r\r\rb", "\n\n\nb"},
+      {"\r\r\r\nb", "\nb"},
+      {"\r\r", "\n\n"},
+      {"\r\r\n", "\n"},
+      {std::string(kChannelBufferSize + 9, '\r') + "b", std::string(kChannelBufferSize + 9, '\n') + "b"},
+      {std::string(kChannelBufferSize + 9, '\r') + "\nb", "\nb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail.size());
+    EXPECT_TRUE(spoolFromStream(filler + c.tail).spooled == filler + c.spooled);
+  }
 }
 
 TEST(ByteChannel, TwoGiveBacksAcrossARefill) {
@@ -136,7 +161,6 @@ TEST(ByteChannel, TextModeGivesBackIntoTheTextAndNeverStartsOver) {
 }
 
 TEST(OutputPass, ThroughDecodeAndOutputMaps) {
-  buildInverseTables();
   SpoolFile spool;
   spool.adopt(std::tmpfile());
   const std::string text = "A\n\xE1\xC1 z";  // koi8 А а
@@ -147,6 +171,7 @@ TEST(OutputPass, ThroughDecodeAndOutputMaps) {
     OutputChannel output;
     output.openText(reinterpret_cast<unsigned char*>(memory.data()), memory.size());
     outputPass(spool, CodeTables[1].fromPage, CodeTables[2].toPage, output);
+    output.finish();
     EXPECT_EQ(memory, "A\n\xC0\xE0 z");  // cp1251 А а
     EXPECT_EQ(output.textLength(), text.size());
   }

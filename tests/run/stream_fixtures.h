@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 
 namespace glifon {
 

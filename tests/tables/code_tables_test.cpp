@@ -8,10 +8,7 @@
 namespace glifon {
 namespace {
 
-class CodeTablesTest : public testing::Test {
- protected:
-  void SetUp() override { buildInverseTables(); }
-};
+class CodeTablesTest : public testing::Test {};
 
 void expectPermutation(const HighMap& map, const std::string& what) {
   std::set<int> seen;

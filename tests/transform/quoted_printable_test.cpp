@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "detect/histogram.h"
-#include "run/byte_channel.h"
+#include "io/byte_channel.h"
 #include "run/passes.h"
-#include "run/spool_file.h"
+#include "io/spool_file.h"
 
 namespace glifon {
 namespace {
@@ -65,9 +66,13 @@ TEST(QuotedPrintable, DecodeEscapeAnswersAndGivesBack) {
       {"\ndef", false, '=', "\ndef", false},
       {"\r\ndef", true, kQpNoByte, "def", true},
       {"\ndef", true, kQpNoByte, "def", true},
-      {"\n\ndef", true, kQpNoByte, "def", true},
-      {"\r\rdef", true, kQpNoByte, "def", true},
+      {"\n\rdef", true, kQpNoByte, "def", true},
+      // Two LFs or two CRs are two line ends: the second is a line of the text.
+      {"\n\ndef", true, kQpNoByte, "\ndef", true},
+      {"\r\rdef", true, kQpNoByte, "\rdef", true},
+      {"\r\r\ndef", true, kQpNoByte, "\r\ndef", true},
       {"\n\r\nx", true, kQpNoByte, "\nx", true},  // only one line-end byte after the first
+      {"\r\n\r\nx", true, kQpNoByte, "\r\nx", true},
       {"\n", true, kQpNoByte, "", true},
       {"\r", true, kQpNoByte, "", true},
       {"x", true, '=', "x", true},
@@ -150,9 +155,13 @@ TEST(QuotedPrintable, FirstPassStoresTheDecodedText) {
       {"abc=\ndef", "abc=\ndef"},
       {"=41=\r\ndef", "Adef"},
       {"=41=\ndef", "Adef"},
-      {"=41=\n\ndef", "Adef"},
+      {"=41=\n\rdef", "Adef"},
+      // A second LF, or CR, is the text's own line end: the blank line after the break stays.
+      {"=41=\n\ndef", "A\ndef"},
+      {"=41=\r\rdef", "A\ndef"},
+      {"=41=\n\n\ndef", "A\n\ndef"},
       {"x=\ny=41=\nz", "x=\nyAz"},
-      // The third line-end byte is the pass's own again: '=' was its previous byte.
+      // The CR after the first is the pass's own again, and its run ends at the LF.
       {"=41=\r\r\ndef", "A\ndef"},
       {"=41=", "A="},
       {"=41=\r", "A"},
@@ -162,11 +171,35 @@ TEST(QuotedPrintable, FirstPassStoresTheDecodedText) {
       {"=0D=0A", "\r\n\n"},
       {"=0D\nx", "\r\nx"},
       {"=0D", "\r\n"},
+      // A decoded CR and the CRs read after it: one line end before an LF, else an LF each.
+      {"=0D\r\nx", "\r\nx"},
+      {"=0D\rx", "\r\n\nx"},
   };
   for (const SpoolCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     Histogram histogram;
     EXPECT_EQ(spoolOfText(c.input, qpSettings(), &histogram), c.stored);
+  }
+}
+
+TEST(QuotedPrintable, SoftLineBreaksWithTheClipboardsLineEnds) {
+  // The line-end rule is off: what a soft break leaves stays as it is, CRs included.
+  const SpoolCase cases[] = {
+      {"=41=\n\nX", "A\nX"},
+      {"=41=\r\rX", "A\rX"},
+      {"=41=\r\nX", "AX"},
+      {"=41=\n\rX", "AX"},
+      {"=41=\r\n\r\nX", "A\r\nX"},
+      {"=41=\r\r\nX", "A\r\nX"},
+      {"=41 a\r\rb\r\n", "A a\r\rb\r\n"},
+      {"=0Dx", "\rx"},
+  };
+  for (const SpoolCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    SpoolSettings settings = qpSettings();
+    settings.normaliseLineEnds = false;
+    Histogram histogram;
+    EXPECT_EQ(spoolOfText(c.input, settings, &histogram), c.stored);
   }
 }
 
@@ -191,7 +224,8 @@ TEST(QuotedPrintable, DecodedBytesAreCounted) {
 TEST(QuotedPrintable, GiveBacksAcrossARefill) {
   const SpoolCase tails[] = {
       {"=4Z", "=4Z"}, {"=G1", "=G1"}, {"==41", "=A"},  {"=41", "A"},
-      {"=\r\nX", "X"}, {"=\n\nX", "X"}, {"=\nX", "X"}, {"=4", "=4"},
+      {"=\r\nX", "X"}, {"=\n\nX", "\nX"}, {"=\nX", "X"},   {"=4", "=4"},
+      {"=\n\rX", "X"}, {"=\r\rX", "\nX"}, {"=0D\rx", "\r\n\nx"},
   };
   for (const SpoolCase& tail : tails) {
     for (std::size_t k = 0; k <= tail.input.size(); ++k) {
@@ -214,6 +248,147 @@ TEST(QuotedPrintable, GiveBacksAcrossARefill) {
       EXPECT_EQ(stored.substr(1 + filler.size()), tail.stored + "|zz");
       std::fclose(file);
     }
+  }
+}
+
+struct BlockCase {
+  std::string block;
+  bool stopAtCr;
+  bool seenBefore;
+  std::string written;
+  std::size_t read;  // bytes gone over
+  QpBlockStop stop;
+  bool seenAfter;
+};
+
+TEST(QuotedPrintable, BlockDecodeStopsWhereTheChannelOrTheLineEndRuleIsNeeded) {
+  using S = QpBlockStop;
+  const BlockCase cases[] = {
+      {"=C1=e4x", true, false, "\xC1\xE4x", 7, S::kEnd, true},
+      {"a=4Gb", true, false, "a=4Gb", 5, S::kEnd, false},
+      {"=G1", true, false, "=G1", 3, S::kEnd, false},
+      {"==41", true, false, "=A", 4, S::kEnd, true},
+      {"=3D41", true, false, "=41", 5, S::kEnd, true},  // a decoded '=' is text
+      {"=\nx", true, false, "=\nx", 3, S::kEnd, false},  // no soft break before an escape
+      {"=\nx", true, true, "x", 3, S::kEnd, true},
+      {"=\r\nx", true, true, "x", 4, S::kEnd, true},
+      {"=\n\rx", true, true, "x", 4, S::kEnd, true},
+      {"=\n\nx", true, true, "\nx", 4, S::kEnd, true},
+      {"=\r\rx", true, true, "", 2, S::kCarriageReturn, true},
+      {"=\r\rx", false, true, "\rx", 4, S::kEnd, true},
+      {"a\r\nb", true, false, "a\nb", 4, S::kEnd, false},
+      {"a\r\nb", false, false, "a\r\nb", 4, S::kEnd, false},
+      {"a\rb", true, false, "a", 1, S::kCarriageReturn, false},
+      {"a\r", true, false, "a", 1, S::kCarriageReturn, false},
+      {"a\r\r\nb", true, false, "a", 1, S::kCarriageReturn, false},
+      {"x=0Dy", true, false, "x\r", 4, S::kDecodedCr, true},
+      {"x=0Dy", false, false, "x\ry", 5, S::kEnd, true},
+      {"x=0Ay", true, false, "x\ny", 5, S::kEnd, true},
+      {"ab=4", true, true, "ab", 2, S::kShortEscape, true},
+      {"ab=", true, true, "ab", 2, S::kShortEscape, true},
+      {"ab=\n", true, true, "ab", 2, S::kShortEscape, true},
+      {"", true, false, "", 0, S::kEnd, false},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.block) + (c.stopAtCr ? " stopping at CRs" : ""));
+    std::string block = c.block;
+    unsigned char* const from = reinterpret_cast<unsigned char*>(block.data());
+    QpState state;
+    state.escapeSeen = c.seenBefore;
+    const QpBlockResult done = decodeQpBlock(from, from + block.size(), '=', c.stopAtCr, state);
+    EXPECT_EQ(block.substr(0, static_cast<std::size_t>(done.written - from)), c.written);
+    EXPECT_EQ(static_cast<std::size_t>(done.read - from), c.read);
+    EXPECT_EQ(done.stop, c.stop);
+    EXPECT_EQ(state.escapeSeen, c.seenAfter);
+  }
+}
+
+TEST(QuotedPrintable, BlockDecodeAgreesWithTheEscapeStepForEveryPair) {
+  // The special character followed by every two other bytes, within a block and with a byte
+  // after: the block decode gives what decodeQpEscape answers and leaves the same rest.
+  for (int seen = 0; seen < 2; ++seen) {
+    for (int f = 0; f < 256; ++f) {
+      for (int g = 0; g < 256; ++g) {
+        // A special character given back starts an escape of its own: the cases above.
+        if (f == '=' || g == '=') continue;
+        const std::string input = {'=', static_cast<char>(f), static_cast<char>(g), 'z'};
+        std::string viaChannel = input.substr(1);
+        InputChannel in;
+        in.openText(reinterpret_cast<unsigned char*>(viaChannel.data()), viaChannel.size());
+        QpState expectedState;
+        expectedState.escapeSeen = seen != 0;
+        const int answer = decodeQpEscape(in, '=', expectedState);
+        std::string expected;
+        if (answer != kQpNoByte) expected += static_cast<char>(answer);
+        bool endRepeats = false;
+        expected += drain(in, &endRepeats);
+
+        std::string block = input;
+        unsigned char* const from = reinterpret_cast<unsigned char*>(block.data());
+        QpState state;
+        state.escapeSeen = seen != 0;
+        const QpBlockResult done = decodeQpBlock(from, from + block.size(), '=', false, state);
+        ASSERT_EQ(done.stop, QpBlockStop::kEnd) << f << " " << g;
+        ASSERT_EQ(block.substr(0, static_cast<std::size_t>(done.written - from)), expected)
+            << f << " " << g << " seen " << seen;
+        ASSERT_EQ(state.escapeSeen, expectedState.escapeSeen) << f << " " << g;
+      }
+    }
+  }
+}
+
+// Escapes of every value and case, soft breaks, escapes that are none, CRs and plain runs,
+// mixed so that some groups of sixteen are all escapes and text and others are not.
+std::string mixedEscapes(std::mt19937& random, std::size_t length) {
+  static const char kDigits[] = "0123456789ABCDEFabcdef";
+  static const char* const kOthers[] = {"=\n", "=\r\n", "=\r", "=G1", "=4", "==", "\r\n",
+                                        "\r", "\n", "=0D", "=0d", "=0A", "=3D", "\x0D\x0D"};
+  std::string text;
+  const unsigned oddsOfOthers = 4 + random() % 60;
+  while (text.size() < length) {
+    const unsigned pick = random() % oddsOfOthers;
+    if (pick == 0) {
+      text += kOthers[random() % (sizeof kOthers / sizeof kOthers[0])];
+    } else if (pick % 2 == 0) {
+      text += '=';
+      text += kDigits[random() % 22];
+      text += kDigits[random() % 22];
+    } else {
+      text += static_cast<char>(random() % 3 == 0 ? 0x20 : 'a' + random() % 26);
+    }
+  }
+  text.resize(length);
+  return text;
+}
+
+TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnRandomBlocks) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 6000; ++round) {
+    const std::string text = mixedEscapes(random, random() % 200);
+    // The usual '=', line-end bytes, and special characters that are hexadecimal digits.
+    const unsigned char special = round % 7 == 0    ? '\n'
+                                  : round % 11 == 0 ? '\r'
+                                  : round % 13 == 0 ? 'a'
+                                  : round % 17 == 0 ? '4'
+                                                    : '=';
+    const bool stopAtCr = round % 3 != 0;
+    const bool seen = round % 5 == 0;
+    std::string a = text;
+    std::string b = text;
+    unsigned char* const pa = reinterpret_cast<unsigned char*>(a.data());
+    unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
+    QpState stateA;
+    QpState stateB;
+    stateA.escapeSeen = stateB.escapeSeen = seen;
+    const QpBlockResult fast = decodeQpBlock(pa, pa + a.size(), special, stopAtCr, stateA);
+    const QpBlockResult plain = decodeQpBlockPlain(pb, pb + b.size(), special, stopAtCr, stateB);
+    SCOPED_TRACE(testing::PrintToString(text) + " special " + std::to_string(special) +
+                 (stopAtCr ? " stopping at CRs" : ""));
+    ASSERT_EQ(fast.stop, plain.stop);
+    ASSERT_EQ(fast.read - pa, plain.read - pb);
+    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(fast.written - pa)),
+              b.substr(0, static_cast<std::size_t>(plain.written - pb)));
+    ASSERT_EQ(stateA.escapeSeen, stateB.escapeSeen);
   }
 }
 

@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "run/process_exit.h"
+#include "base/failure.h"
+#include "base/collected_messages.h"
 
 namespace glifon {
 namespace {
@@ -179,16 +180,19 @@ TEST(Transfile, ANameWithASlashProbesNothing) {
 }
 
 // Loads through the fake search; the file itself is real. Returns the exit status, or -1
-// when it returned a map.
+// when it returned a map; *err is what the user sees on standard error: the messages, then
+// the failure's text.
 int load(const char* name, const FakeProbe& probe, std::string* err, TranslationMap* map) {
-  testing::internal::CaptureStderr();
+  CollectedMessages messages;
   int status = -1;
+  std::string failureText;
   try {
-    *map = loadTransfile(name, "glifon", probe);
-  } catch (const ProcessExit& exit) {
-    status = exit.status;
+    *map = loadTransfile(name, "glifon", probe, messages);
+  } catch (const Failure& failure) {
+    status = failure.status;
+    failureText = failure.message;
   }
-  *err = testing::internal::GetCapturedStderr();
+  *err = messages.text() + failureText;
   return status;
 }
 

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "clipboard/clipboard_channel.h"
 #include "os2emu_control.h"
-#include "run/byte_channel.h"
-#include "run/process_exit.h"
-#include "run/run.h"
+#include "io/byte_channel.h"
+#include "base/failure.h"
+#include "run/whole_run.h"
 
 namespace glifon {
 namespace {
@@ -39,6 +40,12 @@ Log joined(Log a, const Log& b) {
   return a;
 }
 
+// The clipboard's text as acquired, to be handed back unchanged.
+std::vector<unsigned char> textOf(const ClipboardState& state) {
+  const char* text = reinterpret_cast<const char*>(state.clipText);
+  return std::vector<unsigned char>(text, text + std::strlen(text));
+}
+
 class Os2Clipboard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,11 +64,28 @@ TEST_F(Os2Clipboard, TextModeProcessIsSwitchedForTheRunAndBack) {
   EXPECT_EQ(os2emu::processType(), 3u);
   EXPECT_TRUE(os2emu::clipboardOpen());
 
-  handBackClipboardText(state);
+  std::string error;
+  EXPECT_TRUE(handBackClipboardText(state, textOf(state), &error));
   EXPECT_EQ(os2emu::callLog(), joined(kSwitchedAcquire, kSwitchedRelease));
   EXPECT_EQ(os2emu::processType(), 2u);
   EXPECT_FALSE(os2emu::clipboardOpen());
   EXPECT_EQ(os2emu::clipboardText(), "abc");
+}
+
+TEST_F(Os2Clipboard, ALongerTextIsRefusedAndTheClipboardKeepsItsOwn) {
+  os2emu::setClipboardText("abc");
+  ClipboardState state;
+  ASSERT_TRUE(acquireClipboardText(state));
+  std::string error;
+  EXPECT_FALSE(handBackClipboardText(state, {'a', 'b', 'c', 'd'}, &error));
+  EXPECT_EQ(error, "The converted text is longer than the clipboard's block");
+  EXPECT_EQ(os2emu::callLog(), joined(kSwitchedAcquire, kSwitchedRelease));
+  EXPECT_FALSE(os2emu::clipboardOpen());
+  EXPECT_EQ(os2emu::clipboardText(), "abc");
+  // As long as the old one fits.
+  ASSERT_TRUE(acquireClipboardText(state));
+  EXPECT_TRUE(handBackClipboardText(state, {'x', 'y', 'z'}, &error));
+  EXPECT_EQ(os2emu::clipboardText(), "xyz");
 }
 
 TEST_F(Os2Clipboard, PresentationManagerProcessIsLeftAsItIs) {
@@ -69,7 +93,8 @@ TEST_F(Os2Clipboard, PresentationManagerProcessIsLeftAsItIs) {
   os2emu::setClipboardText("abc");
   ClipboardState state;
   ASSERT_TRUE(acquireClipboardText(state));
-  handBackClipboardText(state);
+  std::string error;
+  EXPECT_TRUE(handBackClipboardText(state, textOf(state), &error));
   // No anchor block or queue of its own: the calls get 0, and nothing is taken down.
   const Log expected = {
       "DosGetInfoBlocks type=3",
@@ -121,16 +146,15 @@ TEST_F(Os2Clipboard, EveryFailureClosesThenTakesDownThenReports) {
 
     ClipboardState state;
     InputChannel in;
-    testing::internal::CaptureStderr();
-    int status = -1;
+    Failure failure;
+    failure.status = -1;
     try {
       openClipboardInput(state, in);
-    } catch (const ProcessExit& exit) {
-      status = exit.status;
+    } catch (const Failure& f) {
+      failure = f;
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "Can not open clipboard\n");
+    EXPECT_EQ(failure.status, 1);
+    EXPECT_EQ(failure.message, "Can not open clipboard\n");
     EXPECT_EQ(os2emu::callLog(), c.log);
     EXPECT_EQ(os2emu::processType(), c.processType);
     EXPECT_FALSE(os2emu::clipboardOpen());
@@ -149,11 +173,11 @@ TEST_F(Os2Clipboard, TheChannelRewritesTheClipboardsOwnText) {
   EXPECT_EQ(read, "abcdef");
   EXPECT_EQ(state.clipSize, 7u);
 
+  ClipboardSink sink(state);
   OutputChannel out;
-  openClipboardOutput(state, out);
+  out.open(sink);
   for (char c : std::string("XYZ")) out.writeByte(static_cast<unsigned char>(c));
   out.finish();
-  closeClipboardOutput(state, out);
   EXPECT_EQ(os2emu::clipboardStorage(), storage);
   EXPECT_EQ(os2emu::clipboardText(), "XYZ");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage) + 4, 2), "ef");
@@ -162,19 +186,9 @@ TEST_F(Os2Clipboard, TheChannelRewritesTheClipboardsOwnText) {
 
 // Runs the whole program in this process; returns its exit status and standard error.
 int runWhole(std::vector<std::string> args, std::string& err) {
-  args.insert(args.begin(), "glifon-os2");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  int status;
-  try {
-    status = runProgram(static_cast<int>(args.size()), argv.data());
-  } catch (const ProcessExit& exit) {
-    status = exit.status;
-  }
-  err = testing::internal::GetCapturedStderr();
-  return status;
+  const WholeRun run = glifon::runWhole(std::move(args), "glifon-os2");
+  err = run.standardError;
+  return run.status;
 }
 
 TEST_F(Os2Clipboard, WholeRunConvertsTheClipboardInPlace) {

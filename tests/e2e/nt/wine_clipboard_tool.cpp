@@ -8,12 +8,15 @@
 //   wine_clipboard_tool get text|unicode F   writes that item, without its terminating zero,
 //                                            to file F; exit status 3 when there is none
 //   wine_clipboard_tool empty                leaves no item on the clipboard
+//   wine_clipboard_tool message N            prints the system's text for error code N, as
+//                                            FormatMessage gives it, without its line end
 //
 // Exit status 2 when the clipboard cannot be opened or a call fails.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -107,6 +110,22 @@ int hold() {
   return 0;
 }
 
+int message(const char* code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(std::strtoul(code, nullptr, 10)), 0,
+      reinterpret_cast<char*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return 2;
+  std::string text(buffer, length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 bool formatOf(const char* name, UINT& format) {
   if (std::strcmp(name, "text") == 0) {
     format = CF_TEXT;
@@ -126,8 +145,11 @@ int main(int argc, char** argv) {
   UINT format = 0;
   if (command == "hold" && argc == 2) return hold();
   if (command == "empty" && argc == 2) return empty();
+  if (command == "message" && argc == 3) return message(argv[2]);
   if (command == "set" && argc == 4 && formatOf(argv[2], format)) return set(format, argv[3]);
   if (command == "get" && argc == 4 && formatOf(argv[2], format)) return get(format, argv[3]);
-  std::fprintf(stderr, "usage: wine_clipboard_tool hold | empty | set|get text|unicode FILE\n");
+  std::fprintf(stderr,
+               "usage: wine_clipboard_tool hold | empty | set|get text|unicode FILE | "
+               "message N\n");
   return 2;
 }

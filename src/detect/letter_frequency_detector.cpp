@@ -1,0 +1,63 @@
+#include "detect/decode_catalogue.h"
+#include "detect/detector.h"
+#include "detect/rating.h"
+
+namespace glifon {
+namespace {
+
+class LetterFrequencyDetector final : public Detector {
+ public:
+  Detection detect(const TextEvidence& text, const DetectSettings& settings) const override {
+    return detectByLetterFrequency(text.histogram, settings);
+  }
+};
+
+// The catalogues of the two page counts the command line gives, built once per process: a
+// run over many files detects once per file. Null for any other count.
+const DecodeCatalogue* builtCatalogue(int triedCount) {
+  if (triedCount == 3) {
+    static const DecodeCatalogue three = buildDecodeCatalogue(3);
+    return &three;
+  }
+  if (triedCount == 5) {
+    static const DecodeCatalogue five = buildDecodeCatalogue(5);
+    return &five;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettings& settings) {
+  // The ranking reorders the entries of a working copy; their maps stay where the built
+  // catalogue keeps them.
+  DecodeCatalogue other;
+  const DecodeCatalogue* built = builtCatalogue(settings.triedCount);
+  if (built == nullptr) {
+    other = buildDecodeCatalogue(settings.triedCount);
+    built = &other;
+  }
+  DecodeCatalogue catalogue;
+  catalogue.triedCount = built->triedCount;
+  catalogue.entries = built->entries;
+  rankDecodes(catalogue, fillTopLetters(histogram));
+  Detection detection;
+  const std::vector<DecodeEntry>& entries = catalogue.entries;
+  std::size_t count = entries.size();
+  if (settings.bestRatingOnly) {
+    count = 0;
+    while (count < entries.size() && entries[count].rating == entries.front().rating) ++count;
+  }
+  detection.ranked.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    detection.ranked.push_back({entries[i].decode, entries[i].rating});
+  }
+  return detection;
+}
+
+const Detector& letterFrequencyDetector() {
+  static const LetterFrequencyDetector detector;
+  return detector;
+}
+
+}  // namespace glifon

@@ -1,0 +1,1161 @@
+#include "detect/model_detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "detect/decode_catalogue.h"
+#include "detect/model_alphabet.h"
+#include "detect/model_tables.h"
+#include "io/utf8.h"
+#include "tables/page_names.h"
+#include "tables/standard_tables.h"
+
+namespace glifon {
+
+namespace {
+
+constexpr int kModelUtf8Original = -1;
+
+// ---- the letter-pair score -----------------------------------------------------------------
+
+// Adds characters' codes one at a time; the text is taken to start and end with a space.
+struct PairScorer {
+  const ModelTables& tables = modelTables();
+  int previous = kModelSpace;
+  int previous2 = kModelSpace;
+  int state1 = 0;  // case state of the character before
+  int state2 = 0;  // and of the one before that
+  double sum = 0;
+  std::size_t characters = 0;
+
+  // What a character adds after the two before it: the whole score is the sum of these over
+  // the text with two spaces before it and one after (a space has no case).
+  static double term(const ModelTables& tables, std::uint8_t code2, std::uint8_t code1,
+                     std::uint8_t code) {
+    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    double sum = 0;
+    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+      sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else
+      sum += tables.pair[c1][cls];
+    const int state = modelCaseState(code);
+    if (state != 0) sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
+    return sum;
+  }
+
+  void add(std::uint8_t code) {
+    const int cls = modelClass(code);
+    if (previous2 < kModelTripleClasses && previous < kModelTripleClasses && cls < kModelTripleClasses)
+      sum += 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][cls];
+    else
+      sum += tables.pair[previous][cls];
+    const int state = modelCaseState(code);
+    if (state != 0) sum += tables.caseOf[3 * state2 + state1][state - 1];
+    previous2 = previous;
+    previous = cls;
+    state2 = state1;
+    state1 = state;
+    ++characters;
+  }
+  ModelFit finish() {
+    ModelFit fit;
+    fit.logLikelihood =
+        sum + (previous2 < kModelTripleClasses && previous < kModelTripleClasses
+                   ? 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][kModelSpace]
+                   : tables.pair[previous][kModelSpace]);
+    fit.characters = characters;
+    return fit;
+  }
+};
+
+// ---- UTF-8 and the pages -------------------------------------------------------------------
+
+constexpr char32_t kReplacement = kReplacementCharacter;
+
+struct Utf8Result {
+  std::u32string text;
+  std::size_t errors = 0;
+  bool cutAtEnd = false;  // the last sequence is incomplete (and counted as an error)
+};
+
+// Collects what the UTF-8 decoder finds: the characters, an invalid subpart as U+FFFD.
+struct Utf8Collector {
+  Utf8Result* result;
+  void ascii(const unsigned char* run, std::size_t size) { result->text.append(run, run + size); }
+  void character(char32_t c) { result->text += c; }
+  void invalid() {
+    result->text += kReplacement;
+    ++result->errors;
+  }
+};
+
+Utf8Result decodeUtf8Text(const unsigned char* bytes, std::size_t size) {
+  Utf8Result result;
+  result.text.reserve(size);
+  Utf8Collector sink{&result};
+  Utf8Decoder decoder;
+  decoder.decode(bytes, size, sink);
+  result.cutAtEnd = decoder.holdsCutSequence();
+  decoder.finish(sink);
+  return result;
+}
+
+Utf8Result decodeUtf8Text(std::string_view bytes) {
+  return decodeUtf8Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// A byte that is never part of UTF-8: it stands for a character an earlier step could not
+// write, so that the decoder makes one U+FFFD and one error of it.
+constexpr unsigned char kUnwritten = 0xFF;
+
+// The pages the readings use, by index: the five Cyrillic pages an original 8-bit text is in,
+// then Windows-1252 (read as Latin-1 where it leaves a byte undefined) for mojibake.
+constexpr int kModelIbm866 = 2;
+constexpr int kModelWindows1252 = 5;
+constexpr int kModelPageCount = 6;
+constexpr int kModelCyrillicPageCount = 5;
+constexpr StandardPage kModelPages[kModelPageCount] = {
+    StandardPage::koi8r,    StandardPage::windows1251, StandardPage::ibm866,
+    StandardPage::iso88595, StandardPage::macCyrillic, StandardPage::windows1252};
+constexpr CodePage kModelCodePages[kModelCyrillicPageCount] = {
+    CodePage::koi8r, CodePage::windows1251, CodePage::ibm866, CodePage::iso88595,
+    CodePage::macCyrillic};
+
+int modelIndex(StandardPage page) {
+  for (int i = 0; i < kModelPageCount; ++i)
+    if (kModelPages[i] == page) return i;
+  return kModelWindows1252;  // Latin-1 reads as Windows-1252 does here
+}
+
+// The standard pages' upper halves, as the tables layer keeps them (entry k is the code point
+// of byte 0x80 + k), so that the maps below are made by the compiler.
+namespace page_data {
+using UpperHalf = std::array<char16_t, 128>;
+#include "tables/standard_tables_data.inc"
+}  // namespace page_data
+
+constexpr const page_data::UpperHalf* kModelUpperHalves[kModelPageCount] = {
+    &page_data::kKoi8rUpper,     &page_data::kWindows1251Upper, &page_data::kIbm866Upper,
+    &page_data::kIso88595Upper,  &page_data::kMacCyrillicUpper, &page_data::kWindows1252Upper};
+
+// The pages' tables and the undoing of one wrong re-coding as byte maps, constant data.
+struct PageMaps {
+  char32_t characters[kModelPageCount][256];
+  // undo[saved][readAs][b]: the byte b of a text saved in page `saved` after it had been read
+  // as page `readAs`, back as it was before; a byte without a counterpart stays as it is.
+  std::uint8_t undo[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
+  // Whether a page gives each upper-half byte a character of its own, and whether an undoing
+  // gives each upper-half byte a byte of its own.
+  bool pageDistinct[kModelPageCount];
+  bool undoDistinct[kModelCyrillicPageCount][kModelCyrillicPageCount];
+};
+
+template <typename Value>
+constexpr bool upperHalfDistinct(const Value* of) {
+  for (int x = 0x80; x < 0x100; ++x)
+    for (int y = x + 1; y < 0x100; ++y)
+      if (of[x] == of[y]) return false;
+  return true;
+}
+
+// The byte of a character in a page, -1 where the page lacks it (byteOf of the tables layer:
+// of two bytes with the same character the later one).
+constexpr int pageByteOf(int page, char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  const page_data::UpperHalf& upper = *kModelUpperHalves[page];
+  for (int k = 0x7F; k >= 0; --k)
+    if (upper[static_cast<std::size_t>(k)] == c) return 0x80 + k;
+  return -1;
+}
+
+constexpr PageMaps makePageMaps() {
+  PageMaps all{};
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0; b < 256; ++b)
+      all.characters[p][b] =
+          b < 0x80 ? static_cast<char32_t>(b) : (*kModelUpperHalves[p])[static_cast<std::size_t>(b - 0x80)];
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
+      for (int b = 0; b < 256; ++b) {
+        const int back = pageByteOf(readAs, all.characters[saved][b]);
+        all.undo[saved][readAs][b] = static_cast<std::uint8_t>(back >= 0 ? back : b);
+      }
+  for (int p = 0; p < kModelPageCount; ++p) all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
+      all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
+  return all;
+}
+
+constexpr PageMaps kPageMaps = makePageMaps();
+
+const PageMaps& pageMaps() { return kPageMaps; }
+
+char32_t pageChar(int page, int byte) { return pageMaps().characters[page][byte]; }
+// The same with the maps at hand, for the loops that read a character per byte.
+char32_t pageChar(const PageMaps& maps, int page, int byte) { return maps.characters[page][byte]; }
+
+// The byte of a character in a page, -1 where the page lacks it. Windows-1252 read as Latin-1
+// also takes a C1 control as the byte of its own value.
+struct PageEncoder {
+  int page = 0;
+  int byteOf(char32_t c) const {
+    const int b = glifon::byteOf(kModelPages[page], c);
+    if (b < 0 && page == kModelWindows1252 && c >= 0x80 && c <= 0x9F) return static_cast<int>(c);
+    return b;
+  }
+};
+
+PageEncoder encoderOf(int page) { return PageEncoder{page}; }
+
+const char* pageName(int page) {
+  if (page < kModelCyrillicPageCount) return reportName(kModelCodePages[page]);
+  return "windows-1252";
+}
+
+// The page a reading of Windows-1252 is named by: Latin-1 unless a character only
+// Windows-1252 has was needed.
+bool onlyIn1252(char32_t c) { return c >= 0x100; }
+
+// ---- UTF-8 readings ------------------------------------------------------------------------
+
+struct Undone {
+  std::u32string text;
+  bool exact = true;       // every step was undone without a replacement
+  bool needs1252 = false;  // a Windows-1252 layer wrote a character Latin-1 lacks
+};
+
+// Undoes the layers of a UTF-8 reading over already decoded text. With allowCutEnd an
+// incomplete sequence at the very end of an intermediate UTF-8 decode is not a failure (the
+// sample may end inside it).
+Undone undoLayers(std::u32string text, int original, const std::vector<int>& layers,
+                  bool allowCutEnd) {
+  Undone undone;
+  std::vector<unsigned char> bytes;
+  std::vector<bool> written;
+  for (std::size_t i = layers.size(); i-- > 0;) {
+    const int page = layers[i];
+    const PageEncoder encoder = encoderOf(page);
+    bytes.clear();
+    written.clear();
+    bytes.reserve(text.size());
+    for (char32_t c : text) {
+      const int b = encoder.byteOf(c);
+      if (b < 0) undone.exact = false;
+      if (page == kModelWindows1252 && b >= 0 && onlyIn1252(c)) undone.needs1252 = true;
+      bytes.push_back(b < 0 ? kUnwritten : static_cast<unsigned char>(b));
+      written.push_back(b >= 0);
+    }
+    if (i == 0 && original != kModelUtf8Original) {
+      // The original 8-bit page: an unwritten character stays U+FFFD (the page has a
+      // character at 0xFF).
+      std::u32string read;
+      read.reserve(text.size());
+      for (std::size_t k = 0; k < text.size(); ++k)
+        read += written[k] ? pageChar(original, bytes[k]) : kReplacement;
+      text = std::move(read);
+    } else {
+      Utf8Result decoded = decodeUtf8Text(bytes.data(), bytes.size());
+      const std::size_t allowed = allowCutEnd && decoded.cutAtEnd ? 1 : 0;
+      if (decoded.errors > allowed) undone.exact = false;
+      text = std::move(decoded.text);
+    }
+  }
+  undone.text = std::move(text);
+  return undone;
+}
+
+// ---- 8-bit candidates ----------------------------------------------------------------------
+
+// One step of a real chain, undone: the bytes are in page `saved`; they were made by reading
+// a text as page `readAs` and saving it in `saved`.
+struct ChainStep {
+  std::int8_t readAs = 0;
+  std::int8_t saved = 0;
+};
+
+struct ByteCandidate {
+  ReadingKind kind = ReadingKind::kPage;
+  int steps = 0;
+  double cost = 0;
+  int page = 0;              // kPage; the original page of kPageChain
+  int entry = -1;            // kCatalogue: the position in the catalogue
+  std::array<ChainStep, 3> chain{};  // kPageChain: the first wrong reading first
+  int chainLength = 0;
+  double rating = 0;  // the prefilter's rating of its characters less its cost
+  int order = 0;      // when it was made: the tie-break, so that every path picks alike
+  std::uint64_t text = 0;  // the hash of the characters it gives the sample's upper-half bytes
+};
+
+// The model's code of a character, from a table for the characters the pages hold.
+// The table is made by the compiler.
+constexpr char32_t kTabledCodes = 0x2600;
+constexpr std::array<std::uint8_t, kTabledCodes> kCodes = [] {
+  std::array<std::uint8_t, kTabledCodes> all{};
+  for (char32_t k = 0; k < kTabledCodes; ++k) all[k] = modelCode(k);
+  return all;
+}();
+
+constexpr std::uint8_t codeOf(char32_t c) { return c < kTabledCodes ? kCodes[c] : modelCode(c); }
+
+int undoChainByte(const PageMaps& maps, int byte, const std::array<ChainStep, 3>& chain,
+                  int length) {
+  for (int i = length; i-- > 0;) {
+    const ChainStep step = chain[static_cast<std::size_t>(i)];
+    byte = maps.undo[step.saved][step.readAs][byte];
+  }
+  return byte;
+}
+
+// The wrong steps a catalogue chain undoes: the cp866 text was read as y_n and written as x_n,
+// then read as y_(n-1) and written as x_(n-1), and so on; a reading is wrong when it is not
+// the page the bytes were then in.
+int catalogueWrongSteps(const char* name) {
+  const std::size_t length = std::char_traits<char>::length(name);
+  int wrong = 0;
+  char current = 'd';
+  for (std::size_t i = length; i >= 2; i -= 2) {
+    if (name[i - 1] != current) ++wrong;
+    current = name[i - 2];
+  }
+  return wrong;
+}
+
+std::string catalogueName(const char* name) {
+  if (name[0] == 's') return SpecialTables[0].name;
+  std::string out;
+  for (const char* step = name; step[0] != '\0' && step[1] != '\0'; step += 2) {
+    if (!out.empty()) out += ", ";
+    out += codePageName(codePageIndex(step[0]));
+    out += "->";
+    out += codePageName(codePageIndex(step[1]));
+  }
+  return out;
+}
+
+std::string chainName(int original, const std::array<ChainStep, 3>& chain, int length) {
+  std::string out = pageName(original);
+  for (int i = 0; i < length; ++i) {
+    const ChainStep step = chain[static_cast<std::size_t>(i)];
+    out += " read as ";
+    out += pageName(step.readAs);
+    if (step.saved != original) {
+      out += " saved as ";
+      out += pageName(step.saved);
+    }
+  }
+  return out;
+}
+
+// Prior costs of the pages read directly: a short text that two pages read alike is taken as
+// the more common one.
+constexpr double kPageCost[kModelCyrillicPageCount] = {0.05, 0.0, 0.1, 0.2, 0.25};
+constexpr double kCatalogueCost = 0.3;  // the program's own tables, where the standard ones agree
+constexpr double kPairCost = 0.5;       // each further pair of a catalogue chain
+
+// Best first; of two that rate alike, the cheaper, then the one made first.
+bool ratesBetter(const ByteCandidate& x, const ByteCandidate& y) {
+  if (x.rating != y.rating) return x.rating > y.rating;
+  if (x.cost != y.cost) return x.cost < y.cost;
+  return x.order < y.order;
+}
+
+// The best-rated candidates seen, one for each text they give the sample's upper-half bytes
+// (told apart by a 64-bit hash of its characters), at most `capacity` of them (0: all). Of
+// candidates giving the same text, which rate alike, the cheaper is kept, then the one made
+// first.
+class Shortlist {
+ public:
+  explicit Shortlist(std::size_t capacity) : capacity_(capacity) {}
+  bool full() const { return capacity_ != 0 && kept_.size() >= capacity_; }
+  // The rating a candidate must beat to be kept, once the list is full.
+  std::optional<double> bound(bool prune) const {
+    if (!prune || !full()) return std::nullopt;
+    return std::prev(kept_.end())->rating;
+  }
+  void add(const ByteCandidate& candidate) {
+    const auto same = byText_.find(candidate.text);
+    if (same != byText_.end()) {
+      if (!ratesBetter(candidate, *same->second)) return;
+      kept_.erase(same->second);
+      same->second = kept_.insert(candidate).first;
+      return;
+    }
+    if (full()) {
+      const auto worst = std::prev(kept_.end());
+      if (!ratesBetter(candidate, *worst)) return;
+      byText_.erase(worst->text);
+      kept_.erase(worst);
+    }
+    byText_.emplace(candidate.text, kept_.insert(candidate).first);
+  }
+  // The candidates kept, best first.
+  std::vector<ByteCandidate> sorted() const { return {kept_.begin(), kept_.end()}; }
+
+ private:
+  struct Better {
+    bool operator()(const ByteCandidate& x, const ByteCandidate& y) const { return ratesBetter(x, y); }
+  };
+  std::size_t capacity_;
+  std::set<ByteCandidate, Better> kept_;
+  std::unordered_map<std::uint64_t, std::set<ByteCandidate, Better>::iterator> byText_;
+};
+
+template <typename Values>
+std::uint64_t hashValues(const Values& values, std::uint64_t seed) {
+  std::uint64_t h = 1469598103934665603ull ^ seed;
+  for (auto c : values) {
+    h ^= static_cast<std::uint64_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The upper-half bytes the sample holds, the most frequent first (a map is rated on them in
+// this order, so that one that cannot reach the shortlist is given up early).
+struct Present {
+  std::vector<int> bytes;
+  std::vector<std::int32_t> counts;  // how often each
+  // rest[k]: the most the bytes from k on can add to a rating in kRatingUnit, every one of
+  // them read as the likeliest character an upper-half byte has in any page.
+  std::vector<std::int32_t> rest;
+  // restDistinct[k]: the same for a map that gives each byte a character of its own: those
+  // characters' ratings are among singleRatings().descending, and the most they can add is
+  // the best of them with the largest counts.
+  std::vector<std::int32_t> restDistinct;
+};
+
+// The prefilter's rating of a byte read in each page: the single-class log-probability of the
+// character. Case is left to the full score, since a text in capitals is as good a text as
+// one in small letters.
+// In 1/256 of a natural-log unit, so that the sums over tens of thousands of maps are
+// integer additions.
+constexpr double kRatingUnit = 256.0;
+
+// The characters the pages give upper-half bytes: at most this many different ones.
+constexpr std::size_t kPageCharacters = kModelPageCount * 128;
+
+struct SingleRatings {
+  std::int32_t ofByte[kModelPageCount][256];
+  std::int32_t best = 0;  // the highest rating of an upper-half byte in any page
+  // The ratings of all the characters upper-half bytes have in the pages, each character
+  // once, best first: the first descendingCount of them.
+  std::array<std::int32_t, kPageCharacters> descending{};
+  std::size_t descendingCount = 0;
+};
+
+// A rating in kRatingUnit, rounded half away from zero as std::lround rounds: the products of
+// 256 and a float are exact in a double, so adding one half rounds nothing away.
+constexpr std::int32_t ratingOf(float logProbability) {
+  const double x = kRatingUnit * static_cast<double>(logProbability);
+  return x >= 0 ? static_cast<std::int32_t>(x + 0.5) : -static_cast<std::int32_t>(-x + 0.5);
+}
+
+constexpr SingleRatings makeSingleRatings() {
+  SingleRatings all{};
+  const ModelTables& tables = kModelTables;
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0; b < 256; ++b)
+      all.ofByte[p][b] = ratingOf(tables.single[modelClass(codeOf(kPageMaps.characters[p][b]))]);
+  all.best = all.ofByte[0][0x80];
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0x80; b < 256; ++b) all.best = std::max(all.best, all.ofByte[p][b]);
+  // Each character once: the first byte of any page that gives it adds its rating.
+  std::array<char32_t, kPageCharacters> seen{};
+  std::size_t seenCount = 0;
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0x80; b < 256; ++b) {
+      const char32_t c = kPageMaps.characters[p][b];
+      bool known = false;
+      for (std::size_t i = 0; i < seenCount && !known; ++i) known = seen[i] == c;
+      if (known) continue;
+      seen[seenCount++] = c;
+      // Insert its rating in order, best first.
+      const std::int32_t rating = ratingOf(tables.single[modelClass(codeOf(c))]);
+      std::size_t at = all.descendingCount++;
+      for (; at > 0 && all.descending[at - 1] < rating; --at) all.descending[at] = all.descending[at - 1];
+      all.descending[at] = rating;
+    }
+  return all;
+}
+
+constexpr SingleRatings kSingleRatings = makeSingleRatings();
+
+const SingleRatings& singleRatings() { return kSingleRatings; }
+
+// The rating of the sample's upper-half bytes, the byte of the k-th of them turned into
+// bytes[k] and rated by ratingOf, less the cost. With a bound (the rating of the worst
+// candidate a full shortlist keeps) it gives up, returning false, once the bytes still to come
+// could not lift it above the bound even each read as the likeliest character: such a
+// candidate could not enter the shortlist, so the list is the one a full rating makes.
+template <typename Bytes>
+bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, double cost,
+               const Present& present, const std::optional<double>& bound, double* rating) {
+  const std::int32_t* rest = distinct ? present.restDistinct.data() : present.rest.data();
+  const std::int32_t* counts = present.counts.data();
+  const std::size_t width = present.counts.size();
+  // Given up when sum + rest < (bound + cost) in whole units, checked every four bytes. The
+  // sums stay far inside 32 bits: a sample has at most a few thousand bytes.
+  const std::int32_t needed =
+      bound ? static_cast<std::int32_t>(std::floor((*bound + cost) * kRatingUnit)) : 0;
+  std::int32_t sum = 0;
+  std::size_t k = 0;
+  for (; k + 4 <= width; k += 4) {
+    sum += ratingOf[bytes[k]] * counts[k] + ratingOf[bytes[k + 1]] * counts[k + 1] +
+           ratingOf[bytes[k + 2]] * counts[k + 2] + ratingOf[bytes[k + 3]] * counts[k + 3];
+    if (bound && sum + rest[k + 4] < needed) return false;
+  }
+  for (; k < width; ++k) sum += ratingOf[bytes[k]] * counts[k];
+  *rating = static_cast<double>(sum) / kRatingUnit - cost;
+  return true;
+}
+
+// A chain's last undone bytes are finished with each of the four original pages that are not
+// the page they were last read as: the four candidates are rated side by side, each byte's four
+// ratings in a row. ofRead[e][b]: byte b read in each page other than e; ofUndone[s][q][b]: byte
+// b undone one step (saved in s after a reading as q) and then read in each page other than q,
+// so that the last step of a three-step chain is rated without its bytes being written out.
+constexpr int kLanes = kModelCyrillicPageCount - 1;
+using LaneRow = std::array<std::int32_t, kLanes>;
+
+// The original page of lane j when page e is left out.
+constexpr int laneOriginal(int excluded, int lane) { return lane < excluded ? lane : lane + 1; }
+
+struct LaneRatings {
+  LaneRow ofRead[kModelCyrillicPageCount][256];
+  LaneRow ofUndone[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
+};
+
+constexpr LaneRatings makeLaneRatings() {
+  LaneRatings all{};
+  for (int e = 0; e < kModelCyrillicPageCount; ++e)
+    for (int b = 0; b < 256; ++b)
+      for (int j = 0; j < kLanes; ++j)
+        all.ofRead[e][b][static_cast<std::size_t>(j)] = kSingleRatings.ofByte[laneOriginal(e, j)][b];
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
+      for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < kLanes; ++j)
+          all.ofUndone[saved][readAs][b][static_cast<std::size_t>(j)] =
+              kSingleRatings.ofByte[laneOriginal(readAs, j)][kPageMaps.undo[saved][readAs][b]];
+  return all;
+}
+
+constexpr LaneRatings kLaneRatings = makeLaneRatings();
+
+const LaneRatings& laneRatings() { return kLaneRatings; }
+
+// rateBytes for the four candidates of one row table at once: false when none of them can
+// reach the bound; otherwise every rating is given, also of a lane that could not have.
+bool rateLanes(const std::uint8_t* bytes, const LaneRow* ratingOf,
+               const std::array<bool, kLanes>& distinct, const std::array<double, kLanes>& cost,
+               const Present& present, const std::optional<double>& bound,
+               std::array<double, kLanes>& rating) {
+  const std::int32_t* counts = present.counts.data();
+  const std::size_t width = present.counts.size();
+  std::array<const std::int32_t*, kLanes> rest{};
+  std::array<std::int32_t, kLanes> needed{};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    rest[j] = distinct[j] ? present.restDistinct.data() : present.rest.data();
+    needed[j] = bound ? static_cast<std::int32_t>(std::floor((*bound + cost[j]) * kRatingUnit)) : 0;
+  }
+  LaneRow sum{};
+  std::size_t k = 0;
+  for (; k + 4 <= width; k += 4) {
+    for (std::size_t i = k; i < k + 4; ++i) {
+      const LaneRow& row = ratingOf[bytes[i]];
+      for (std::size_t j = 0; j < kLanes; ++j) sum[j] += row[j] * counts[i];
+    }
+    if (bound) {
+      bool any = false;
+      for (std::size_t j = 0; j < kLanes; ++j) any |= sum[j] + rest[j][k + 4] >= needed[j];
+      if (!any) return false;
+    }
+  }
+  for (; k < width; ++k) {
+    const LaneRow& row = ratingOf[bytes[k]];
+    for (std::size_t j = 0; j < kLanes; ++j) sum[j] += row[j] * counts[k];
+  }
+  for (std::size_t j = 0; j < kLanes; ++j)
+    rating[j] = static_cast<double>(sum[j]) / kRatingUnit - cost[j];
+  return true;
+}
+
+// Partly undone real chains: for each, the bytes the sample's upper-half bytes have become
+// (kept in one buffer, `width` bytes each), the steps undone so far and the page they were
+// last read as.
+struct ChainLevel {
+  std::size_t width = 0;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::array<ChainStep, 3>> chains;
+  std::vector<int> lastReadAs;
+  std::vector<bool> distinct;  // every step so far gave each byte a byte of its own
+  std::size_t size() const { return lastReadAs.size(); }
+  const std::uint8_t* at(std::size_t i) const { return bytes.data() + i * width; }
+};
+
+// Where the candidates go: the shortlist, each numbered in the order it was made (whether
+// it is kept or given up), so that ties are broken alike with and without the bound.
+struct CandidateSink {
+  Shortlist& shortlist;
+  bool prune = true;
+  int made = 0;
+  // The hash of the text a candidate gives: the characters character(k) of the sample's
+  // upper-half bytes, in the order of Present.
+  template <typename Character>
+  static std::uint64_t textHash(std::size_t width, const Character& character) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t k = 0; k < width; ++k) {
+      h ^= static_cast<std::uint64_t>(character(k));
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+  template <typename Bytes, typename Character>
+  void add(const ByteCandidate& candidate, const Bytes& bytes, const std::int32_t* ratingOf,
+           bool distinct, const Present& present, const Character& character) {
+    add(candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
+  }
+  // Four candidates rated side by side, candidate j made by make(j) only when it is kept.
+  template <typename Make, typename Character>
+  void addLanes(const std::array<double, kLanes>& cost, const std::uint8_t* bytes,
+                const LaneRow* ratingOf, const std::array<bool, kLanes>& distinct,
+                const Present& present, const Make& make, const Character& character) {
+    const int first = made;
+    made += kLanes;
+    std::array<double, kLanes> rating{};
+    if (!rateLanes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), rating))
+      return;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::optional<double> bound = shortlist.bound(prune);
+      if (bound && rating[j] < *bound) continue;
+      ByteCandidate candidate = make(static_cast<int>(j));
+      candidate.cost = cost[j];
+      candidate.rating = rating[j];
+      candidate.order = first + static_cast<int>(j);
+      candidate.text = textHash(present.bytes.size(),
+                                [&](std::size_t k) { return character(static_cast<int>(j), k); });
+      shortlist.add(candidate);
+    }
+  }
+  // The same with the candidate made only when it is kept.
+  template <typename Bytes, typename Make, typename Character>
+  void add(double cost, const Bytes& bytes, const std::int32_t* ratingOf, bool distinct,
+           const Present& present, const Make& make, const Character& character) {
+    const int order = made++;
+    double rating = 0;
+    if (!rateBytes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), &rating))
+      return;
+    ByteCandidate candidate = make();
+    candidate.cost = cost;
+    candidate.rating = rating;
+    candidate.order = order;
+    candidate.text = textHash(present.bytes.size(), character);
+    shortlist.add(candidate);
+  }
+};
+
+double chainCost(const std::array<ChainStep, 3>& chain, int length, int original, double stepCost) {
+  double cost = stepCost * length;
+  for (int k = 0; k < length; ++k)
+    if (chain[static_cast<std::size_t>(k)].saved != original) cost += 0.5;
+  return cost;
+}
+
+void addChains(const Present& present, double stepCost, CandidateSink& out) {
+  const PageMaps& maps = pageMaps();
+  const std::size_t width = present.bytes.size();
+  ChainLevel level;
+  level.width = width;
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved) {
+    for (int b : present.bytes) level.bytes.push_back(static_cast<std::uint8_t>(b));
+    std::array<ChainStep, 3> chain{};
+    chain[0].saved = static_cast<std::int8_t>(saved);
+    level.chains.push_back(chain);
+    level.lastReadAs.push_back(saved);  // the input's page, for the first step
+    level.distinct.push_back(true);
+  }
+  const std::vector<bool>& distinct = level.distinct;
+  const LaneRatings& lanes = laneRatings();
+  auto candidateOf = [&](const std::array<ChainStep, 3>& chain, int length, int original) {
+    ByteCandidate candidate;
+    candidate.kind = ReadingKind::kPageChain;
+    candidate.page = original;
+    candidate.chain = chain;
+    candidate.chainLength = length;
+    candidate.steps = length;
+    candidate.cost = chainCost(chain, length, original, stepCost);
+    return candidate;
+  };
+  // Level by level: undo one more step (the steps are found last first), then finish each
+  // state with every original page. States that agree on every byte are kept once. The third
+  // step is not written out: its candidates are rated through undoneRatings on the bytes of
+  // the second level (of those giving the same text, the final choice keeps the simplest).
+  std::vector<std::uint8_t> grown(width);
+  for (int length = 1; length <= 3; ++length) {
+    ChainLevel next;
+    next.width = width;
+    std::unordered_map<std::uint64_t, std::size_t> seen;
+    if (length < 3) seen.reserve(level.size() * 16);
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const std::uint8_t* bytes = level.at(i);
+      for (int saved = 0; saved < kModelCyrillicPageCount; ++saved) {
+        if (length == 1 ? saved != level.chains[i][0].saved : saved == level.lastReadAs[i])
+          continue;
+        for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs) {
+          if (readAs == saved) continue;
+          // Steps are kept first-first: the one undone now goes before the known ones.
+          std::array<ChainStep, 3> chain{};
+          chain[0] = ChainStep{static_cast<std::int8_t>(readAs), static_cast<std::int8_t>(saved)};
+          for (int k = 0; k + 1 < length; ++k)
+            chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
+          if (length == 3) {
+            std::array<double, kLanes> cost{};
+            std::array<bool, kLanes> distinctLane{};
+            for (int j = 0; j < kLanes; ++j) {
+              const int original = laneOriginal(readAs, j);
+              cost[static_cast<std::size_t>(j)] = chainCost(chain, length, original, stepCost);
+              distinctLane[static_cast<std::size_t>(j)] =
+                  distinct[i] && maps.undoDistinct[saved][readAs] && maps.pageDistinct[original];
+            }
+            const std::uint8_t* undo = maps.undo[saved][readAs];
+            out.addLanes(
+                cost, bytes, lanes.ofUndone[saved][readAs], distinctLane, present,
+                [&](int j) { return candidateOf(chain, length, laneOriginal(readAs, j)); },
+                [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]); });
+            continue;
+          }
+          const std::uint8_t* undo = maps.undo[saved][readAs];
+          for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
+          const std::uint64_t h = hashValues(grown, static_cast<std::uint64_t>(readAs));
+          if (!seen.emplace(h, next.size()).second) continue;
+          next.bytes.insert(next.bytes.end(), grown.begin(), grown.end());
+          next.chains.push_back(chain);
+          next.lastReadAs.push_back(readAs);
+          next.distinct.push_back(level.distinct[i] && maps.undoDistinct[saved][readAs]);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      const int readAs = next.lastReadAs[i];
+      std::array<double, kLanes> cost{};
+      std::array<bool, kLanes> distinctLane{};
+      for (int j = 0; j < kLanes; ++j) {
+        const int original = laneOriginal(readAs, j);
+        cost[static_cast<std::size_t>(j)] = chainCost(next.chains[i], length, original, stepCost);
+        distinctLane[static_cast<std::size_t>(j)] = next.distinct[i] && maps.pageDistinct[original];
+      }
+      const std::uint8_t* bytes = next.at(i);
+      out.addLanes(
+          cost, bytes, lanes.ofRead[readAs], distinctLane, present,
+          [&](int j) { return candidateOf(next.chains[i], length, laneOriginal(readAs, j)); },
+          [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), bytes[k]); });
+    }
+    if (length < 3) level = std::move(next);
+  }
+}
+
+void addCatalogue(const Present& present, double stepCost, const DecodeCatalogue& catalogue,
+                  CandidateSink& out) {
+  const std::int32_t* ofCp866 = singleRatings().ofByte[kModelIbm866];
+  // The catalogue's maps are permutations of the upper half.
+  const PageMaps& maps = pageMaps();
+  const bool cp866Distinct = maps.pageDistinct[kModelIbm866];
+  // A three-pair chain is rated as its last pair's ratings over the bytes its two-pair prefix
+  // makes of the sample's bytes: both are worked out once for all the chains that share them.
+  // The ratings through each stored map that ends a chain, by its place among the stored maps.
+  std::vector<int> lastSlot(catalogue.storedMaps.size(), -1);
+  std::vector<std::array<std::int32_t, 256>> lastRatings;
+  auto ratingsThrough = [&](const HighMap* last) {
+    const auto place = static_cast<std::size_t>(last - catalogue.storedMaps.data());
+    if (lastSlot[place] < 0) {
+      lastSlot[place] = static_cast<int>(lastRatings.size());
+      std::array<std::int32_t, 256> through{};
+      for (int b = 0x80; b < 256; ++b) through[static_cast<std::size_t>(b)] = ofCp866[highMapAt(*last, b)];
+      lastRatings.push_back(through);
+    }
+    return lastRatings[static_cast<std::size_t>(lastSlot[place])].data();
+  };
+  std::vector<std::uint8_t> values(present.bytes.size());
+  const HighMap* prefixOfValues = nullptr;
+  for (std::size_t position = 0; position < catalogue.entries.size(); ++position) {
+    const DecodeEntry& entry = catalogue.entries[position];
+    ByteCandidate candidate;
+    candidate.kind = ReadingKind::kCatalogue;
+    candidate.entry = static_cast<int>(position);
+    if (entry.name[0] == 's') {
+      candidate.steps = 1;
+      candidate.cost = stepCost;
+    } else {
+      candidate.steps = catalogueWrongSteps(entry.name);
+      candidate.cost = kCatalogueCost + stepCost * candidate.steps +
+                       kPairCost * (static_cast<double>(entry.length / 2) - 1);
+    }
+    if (entry.lastPair == nullptr) {
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = highMapAt(*entry.map, present.bytes[k]);
+      prefixOfValues = nullptr;
+      out.add(candidate, values, ofCp866, cp866Distinct, present,
+              [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); });
+      continue;
+    }
+    // A three-pair chain: its two-pair prefix's map, then its last pair's.
+    if (entry.map != prefixOfValues) {
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = highMapAt(*entry.map, present.bytes[k]);
+      prefixOfValues = entry.map;
+    }
+    const HighMap& last = *entry.lastPair;
+    out.add(candidate, values, ratingsThrough(entry.lastPair), cp866Distinct, present,
+            [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+  }
+}
+
+// The catalogue the readings are drawn from, built once per process: a run over many files
+// ranks once per file, and the catalogue depends on nothing but the page count.
+const DecodeCatalogue& modelCatalogue() {
+  static const DecodeCatalogue catalogue = buildDecodeCatalogue(kCodePageCount);
+  return catalogue;
+}
+
+Reading readingOf(const ByteCandidate& candidate) {
+  const PageMaps& maps = pageMaps();
+  Reading reading;
+  reading.kind = candidate.kind;
+  reading.steps = candidate.steps;
+  reading.cost = candidate.cost;
+  switch (candidate.kind) {
+    case ReadingKind::kPage:
+      reading.name = pageName(candidate.page);
+      for (int b = 0x80; b <= 0xFF; ++b)
+        reading.upperHalf[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, b);
+      break;
+    case ReadingKind::kPageChain:
+      reading.name = chainName(candidate.page, candidate.chain, candidate.chainLength);
+      for (int b = 0x80; b <= 0xFF; ++b)
+        reading.upperHalf[static_cast<std::size_t>(b - 0x80)] =
+            pageChar(maps, candidate.page,
+                     undoChainByte(maps, b, candidate.chain, candidate.chainLength));
+      break;
+    default:
+      break;
+  }
+  return reading;
+}
+
+void fillCatalogueReading(Reading& reading, const DecodeCatalogue& catalogue, int position) {
+  const PageMaps& maps = pageMaps();
+  const DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
+  reading.decodeName = entry.name;
+  reading.name = catalogueName(entry.name);
+  reading.cp866Map = entryMap(entry);
+  for (int b = 0x80; b <= 0xFF; ++b)
+    reading.upperHalf[static_cast<std::size_t>(b - 0x80)] =
+        pageChar(maps, kModelIbm866, highMapAt(reading.cp866Map, b));
+}
+
+std::array<std::uint8_t, 256> codesOf(const std::array<char32_t, 128>& upperHalf) {
+  std::array<std::uint8_t, 256> codes{};
+  for (int b = 0; b < 0x80; ++b) codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (int k = 0; k < 128; ++k)
+    codes[static_cast<std::size_t>(0x80 + k)] = codeOf(upperHalf[static_cast<std::size_t>(k)]);
+  return codes;
+}
+
+ModelFit scoreBytes(std::string_view sample, const std::array<char32_t, 128>& upperHalf) {
+  const std::array<std::uint8_t, 256> codes = codesOf(upperHalf);
+  PairScorer scorer;
+  for (char c : sample) scorer.add(codes[static_cast<unsigned char>(c)]);
+  return scorer.finish();
+}
+
+// The sample as its distinct runs of three bytes (with two spaces before it and one after),
+// each with its count: every 8-bit reading is scored on these rather than byte by byte. The
+// runs of three ASCII bytes read alike in every reading, so their part is worked out once.
+struct SampleTriples {
+  std::vector<std::uint32_t> keys;  // b2 << 16 | b1 << 8 | b
+  std::vector<std::int32_t> counts;
+  double asciiPart = 0;
+  std::size_t characters = 0;
+};
+
+SampleTriples sampleTriples(std::string_view sample) {
+  SampleTriples triples;
+  std::vector<std::uint32_t> all;
+  all.reserve(sample.size() + 1);
+  std::uint32_t window = (0x20u << 8) | 0x20u;
+  auto push = [&](unsigned char b) {
+    window = ((window << 8) | b) & 0xFFFFFFu;
+    all.push_back(window);
+  };
+  for (char c : sample) push(static_cast<unsigned char>(c));
+  push(' ');
+  std::sort(all.begin(), all.end());
+  const ModelTables& tables = modelTables();
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t j = i;
+    while (j < all.size() && all[j] == all[i]) ++j;
+    const std::uint32_t key = all[i];
+    if ((key & 0x808080u) == 0) {
+      triples.asciiPart += static_cast<double>(j - i) *
+                           PairScorer::term(tables, codeOf(key >> 16), codeOf((key >> 8) & 0xFF),
+                                            codeOf(key & 0xFF));
+    } else {
+      triples.keys.push_back(key);
+      triples.counts.push_back(static_cast<std::int32_t>(j - i));
+    }
+    i = j;
+  }
+  triples.characters = sample.size();
+  return triples;
+}
+
+// scoreBytes from the sample's triples (the tests check the two agree).
+ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 128>& upperHalf) {
+  const std::array<std::uint8_t, 256> codes = codesOf(upperHalf);
+  const ModelTables& tables = modelTables();
+  // PairScorer::term summed apart: the letter triples in whole hundredths, the rest as is.
+  std::int64_t hundredths = 0;
+  double sum = triples.asciiPart;
+  for (std::size_t i = 0; i < triples.keys.size(); ++i) {
+    const std::uint32_t key = triples.keys[i];
+    const std::uint8_t code2 = codes[key >> 16], code1 = codes[(key >> 8) & 0xFF],
+                       code = codes[key & 0xFF];
+    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    const std::int32_t count = triples.counts[i];
+    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+      hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else
+      sum += count * static_cast<double>(tables.pair[c1][cls]);
+    const int state = modelCaseState(code);
+    if (state != 0)
+      sum += count * static_cast<double>(
+                         tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1]);
+  }
+  ModelFit fit;
+  fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
+  fit.characters = triples.characters;
+  return fit;
+}
+
+ModelFit scoreCodes(const std::u32string& text) {
+  PairScorer scorer;
+  for (char32_t c : text) scorer.add(codeOf(c));
+  return scorer.finish();
+}
+
+void setConfidence(std::vector<Reading>& readings, std::size_t characters, bool ascii,
+                   double scale) {
+  std::sort(readings.begin(), readings.end(),
+            [](const Reading& a, const Reading& b) { return a.score > b.score; });
+  if (ascii) {
+    readings.front().confidence = 1.0;
+    return;
+  }
+  const double top = readings.front().score;
+  double total = 0;
+  for (const Reading& r : readings) total += std::exp((r.score - top) / scale);
+  const double mean = readings.front().logLikelihood / static_cast<double>(characters + 1);
+  const double fit =
+      std::clamp((mean - kModelFitFloor) / (kModelFitFull - kModelFitFloor), 0.0, 1.0);
+  for (Reading& r : readings) r.confidence = fit * std::exp((r.score - top) / scale) / total;
+}
+
+// Readings that give the sample nearly the text the best one gives (at most one upper-half
+// character in 25 differs, in a text of 25 or more; a capital at the start of a sentence, say)
+// are the same answer for the reader: their share of the confidence is counted with the best
+// one's, and they show 0.
+// They keep their places in the ranking, since such a reading is now and then the right one.
+void poolNearCopies(std::vector<Reading>& readings, const Present& present) {
+  auto eightBit = [](const Reading& r) {
+    return r.kind == ReadingKind::kPage || r.kind == ReadingKind::kCatalogue ||
+           r.kind == ReadingKind::kPageChain;
+  };
+  Reading& best = readings.front();
+  if (!eightBit(best)) return;
+  std::int64_t occurrences = 0;
+  for (std::int32_t count : present.counts) occurrences += count;
+  const std::int64_t limit = occurrences / 25;
+  if (limit == 0) return;  // in a text this short one letter is an answer of its own
+  for (std::size_t i = 1; i < readings.size(); ++i) {
+    Reading& r = readings[i];
+    if (!eightBit(r)) continue;
+    std::int64_t differing = 0;
+    for (std::size_t k = 0; k < present.bytes.size() && differing <= limit; ++k) {
+      const std::size_t b = static_cast<std::size_t>(present.bytes[k] - 0x80);
+      if (r.upperHalf[b] != best.upperHalf[b]) differing += present.counts[k];
+    }
+    if (differing > limit) continue;
+    best.confidence += r.confidence;
+    r.confidence = 0;
+  }
+}
+
+}  // namespace
+
+ModelFit scoreText(const std::u32string& text) { return scoreCodes(text); }
+
+std::string_view modelSample(std::string_view input, std::size_t limit) {
+  if (input.size() <= limit) return input;
+  std::size_t start = 0;
+  std::size_t firstHigh = 0;
+  while (firstHigh < limit && static_cast<unsigned char>(input[firstHigh]) < 0x80) ++firstHigh;
+  if (firstHigh == limit) {
+    while (firstHigh < input.size() && static_cast<unsigned char>(input[firstHigh]) < 0x80)
+      ++firstHigh;
+    if (firstHigh == input.size()) return input.substr(0, limit);
+    start = firstHigh - std::min(firstHigh, limit / 8);
+  }
+  std::size_t end = std::min(input.size(), start + limit);
+  // Do not end inside a UTF-8 sequence: step back over at most three continuation bytes.
+  for (int k = 0; k < 3 && end < input.size() && end > start &&
+                  (static_cast<unsigned char>(input[end]) & 0xC0) == 0x80;
+       ++k)
+    --end;
+  return input.substr(start, end - start);
+}
+
+ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
+  ModelRanking ranking;
+  const std::string_view sample = modelSample(input, options.sampleLimit);
+  ranking.sampleSize = sample.size();
+
+  std::array<std::size_t, 128> counts{};
+  for (char c : sample) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) ++counts[b - 0x80];
+  }
+  Present present;
+  for (int k = 0; k < 128; ++k) {
+    if (counts[static_cast<std::size_t>(k)] == 0) continue;
+    present.bytes.push_back(0x80 + k);
+  }
+  std::stable_sort(present.bytes.begin(), present.bytes.end(), [&](int x, int y) {
+    return counts[static_cast<std::size_t>(x - 0x80)] > counts[static_cast<std::size_t>(y - 0x80)];
+  });
+  for (int b : present.bytes)
+    present.counts.push_back(static_cast<std::int32_t>(counts[static_cast<std::size_t>(b - 0x80)]));
+  present.rest.assign(present.bytes.size() + 1, 0);
+  for (std::size_t k = present.bytes.size(); k-- > 0;)
+    present.rest[k] = present.rest[k + 1] + singleRatings().best * present.counts[k];
+  const std::array<std::int32_t, kPageCharacters>& descending = singleRatings().descending;
+  const std::size_t descendingCount = singleRatings().descendingCount;
+  present.restDistinct.assign(present.bytes.size() + 1, 0);
+  for (std::size_t k = 0; k < present.bytes.size(); ++k)
+    for (std::size_t i = 0; k + i < present.bytes.size() && i < descendingCount; ++i)
+      present.restDistinct[k] += descending[i] * present.counts[k + i];
+  if (present.bytes.empty()) {
+    Reading ascii;
+    ascii.kind = ReadingKind::kAscii;
+    ascii.name = "ascii";
+    for (int b = 0x80; b <= 0xFF; ++b)
+      ascii.upperHalf[static_cast<std::size_t>(b - 0x80)] = static_cast<char32_t>(b);
+    const ModelFit fit = scoreBytes(sample, ascii.upperHalf);
+    ascii.logLikelihood = ascii.score = fit.logLikelihood;
+    ranking.readings.push_back(std::move(ascii));
+    setConfidence(ranking.readings, fit.characters, true, options.confidenceScale);
+    return ranking;
+  }
+
+  // The 8-bit readings: every candidate map rated cheaply, the best of them scored in full.
+  // Maps that give the sample the same text rate alike, so the wanted number of different
+  // texts is found among a few more maps.
+  const std::size_t wanted = options.finalists;
+  Shortlist shortlist(wanted);
+  CandidateSink sink{shortlist, options.prune};
+  for (int page = 0; page < kModelCyrillicPageCount; ++page) {
+    ByteCandidate candidate;
+    candidate.kind = ReadingKind::kPage;
+    candidate.page = page;
+    candidate.cost = kPageCost[page];
+    sink.add(candidate, present.bytes, singleRatings().ofByte[page], pageMaps().pageDistinct[page],
+             present, [&](std::size_t k) { return pageChar(page, present.bytes[k]); });
+  }
+  addChains(present, options.stepCost, sink);
+  const DecodeCatalogue& catalogue = modelCatalogue();
+  if (options.catalogue) addCatalogue(present, options.stepCost, catalogue, sink);
+  const std::vector<ByteCandidate> all = shortlist.sorted();
+  const SampleTriples triples = sampleTriples(sample);
+  std::unordered_map<std::uint64_t, std::size_t> texts;
+  std::vector<char32_t> values(present.bytes.size());
+  std::size_t characters = sample.size();
+  for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
+    Reading reading = readingOf(all[i]);
+    if (all[i].kind == ReadingKind::kCatalogue) fillCatalogueReading(reading, catalogue, all[i].entry);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      values[k] = reading.upperHalf[static_cast<std::size_t>(present.bytes[k] - 0x80)];
+    if (!texts.emplace(hashValues(values, 0), i).second) continue;
+    const ModelFit fit = scoreTriples(triples, reading.upperHalf);
+    reading.logLikelihood = fit.logLikelihood;
+    reading.score = fit.logLikelihood - reading.cost;
+    ranking.readings.push_back(std::move(reading));
+  }
+
+  // The UTF-8 readings, when the sample is UTF-8.
+  const Utf8Result decoded = decodeUtf8Text(sample);
+  const bool cut = sample.size() < input.size();
+  if (decoded.errors == 0 || (cut && decoded.errors == 1 && decoded.cutAtEnd)) {
+    std::vector<std::pair<int, std::vector<int>>> shapes;
+    shapes.push_back({kModelUtf8Original, {}});
+    for (int q = 0; q < kModelPageCount; ++q) shapes.push_back({kModelUtf8Original, {q}});
+    for (int q1 = 0; q1 < kModelPageCount; ++q1)
+      for (int q2 = 0; q2 < kModelPageCount; ++q2) shapes.push_back({kModelUtf8Original, {q1, q2}});
+    for (int p = 0; p < kModelCyrillicPageCount; ++p) shapes.push_back({p, {kModelWindows1252}});
+    for (const auto& shape : shapes) {
+      const Undone undone = undoLayers(decoded.text, shape.first, shape.second, cut);
+      if (!undone.exact) continue;
+      Reading reading;
+      reading.kind = shape.second.empty() ? ReadingKind::kUtf8 : ReadingKind::kUtf8Mojibake;
+      if (shape.first != kModelUtf8Original) reading.original = kModelPages[shape.first];
+      for (int layer : shape.second) reading.layers.push_back(kModelPages[layer]);
+      reading.steps = static_cast<int>(shape.second.size());
+      reading.cost = options.stepCost * reading.steps;
+      reading.name = shape.first == kModelUtf8Original ? "utf-8" : pageName(shape.first);
+      for (int layer : shape.second) {
+        reading.name += " read as ";
+        reading.name += layer == kModelWindows1252 && !undone.needs1252 ? "latin-1" : pageName(layer);
+      }
+      const ModelFit fit = scoreCodes(undone.text);
+      reading.logLikelihood = fit.logLikelihood;
+      reading.score = fit.logLikelihood - reading.cost;
+      characters = std::min(characters, decoded.text.size());
+      ranking.readings.push_back(std::move(reading));
+    }
+  }
+  setConfidence(ranking.readings, characters, false, options.confidenceScale);
+  poolNearCopies(ranking.readings, present);
+  return ranking;
+}
+
+std::u32string readingText(const Reading& reading, std::string_view input) {
+  if (reading.kind == ReadingKind::kUtf8 || reading.kind == ReadingKind::kUtf8Mojibake) {
+    Utf8Result decoded = decodeUtf8Text(input);
+    std::vector<int> layers;
+    for (StandardPage layer : reading.layers) layers.push_back(modelIndex(layer));
+    const int original = reading.original ? modelIndex(*reading.original) : kModelUtf8Original;
+    return undoLayers(std::move(decoded.text), original, layers, false).text;
+  }
+  std::u32string text;
+  text.reserve(input.size());
+  for (char c : input) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    text += b < 0x80 ? static_cast<char32_t>(b) : reading.upperHalf[b - 0x80];
+  }
+  return text;
+}
+
+std::string readingUtf8(const Reading& reading, std::string_view input) {
+  std::string out;
+  const std::u32string text = readingText(reading, input);
+  out.reserve(text.size() * 2);
+  for (char32_t c : text) appendUtf8(out, c);
+  return out;
+}
+
+}  // namespace glifon

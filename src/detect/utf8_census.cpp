@@ -1,0 +1,90 @@
+#include "detect/utf8_census.h"
+
+#include <algorithm>
+
+namespace glifon {
+namespace {
+
+bool isSign(char32_t c) {
+  return (c >= 0x00A0 && c <= 0x00BF) || c == 0x00D7 || c == 0x00F7 ||
+         (c >= 0x2000 && c <= 0x206F) || (c >= 0x20A0 && c <= 0x20CF) ||
+         (c >= 0x2100 && c <= 0x214F);
+}
+
+// After an invalid sequence the rest of a block is not worth decoding; the census hands the
+// decoder pieces of this size and looks at the answer between them.
+constexpr std::size_t kPieceSize = 4096;
+
+}  // namespace
+
+bool isCyrillicOrSign(char32_t c) { return (c >= 0x0400 && c <= 0x052F) || isSign(c); }
+
+bool isNearLatinOrSign(char32_t c) { return (c >= 0x0080 && c <= 0x052F) || isSign(c); }
+
+bool takenAsUtf8(const Utf8Counts& counts) {
+  if (counts.byteOrderMark) return true;
+  if (!counts.valid || counts.nonAscii == 0) return false;
+  if (counts.cyrillicOrSigns * 10 >= counts.nonAscii * 9) return true;
+  return counts.nonAscii >= 4 && counts.nearLatinOrSigns == counts.nonAscii;
+}
+
+struct Utf8Census::Counter {
+  Utf8Counts& counts;
+  void ascii(const unsigned char*, std::size_t) {}
+  void character(char32_t c) {
+    ++counts.nonAscii;
+    if (c <= 0x052F) {
+      counts.nearLatinOrSigns += 1;
+      counts.cyrillicOrSigns += (c >= 0x0400 || isSign(c)) ? 1 : 0;
+    } else if (isSign(c)) {
+      counts.nearLatinOrSigns += 1;
+      counts.cyrillicOrSigns += 1;
+    }
+  }
+  void invalid() { counts.valid = false; }
+};
+
+void Utf8Census::feed(const unsigned char* data, std::size_t size) {
+  if (!headDone_) {
+    // The mark may come cut over the first blocks.
+    static constexpr unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
+    std::size_t k = 0;
+    while (headSize_ < 3 && k < size) head_[headSize_++] = data[k++];
+    if (!std::equal(head_, head_ + headSize_, kMark)) {
+      headDone_ = true;
+    } else if (headSize_ == 3) {
+      headDone_ = true;
+      counts_.byteOrderMark = true;
+    } else {
+      return;  // the start of the mark so far; the decoder sees these bytes once it is known
+    }
+    if (counts_.byteOrderMark) return;
+    // Not the mark: decode what was held back and the rest of this block.
+    Counter counter{counts_};
+    decoder_.decode(head_, headSize_, counter);
+    data += k;
+    size -= k;
+  }
+  Counter counter{counts_};
+  while (size != 0 && !decided()) {
+    const std::size_t piece = std::min(size, kPieceSize);
+    decoder_.decode(data, piece, counter);
+    data += piece;
+    size -= piece;
+  }
+}
+
+bool Utf8Census::finish() {
+  if (!headDone_) {
+    headDone_ = true;
+    Counter counter{counts_};
+    decoder_.decode(head_, headSize_, counter);  // a start of the mark and nothing else
+  }
+  if (!decided()) {
+    Counter counter{counts_};
+    decoder_.finish(counter);
+  }
+  return takenAsUtf8(counts_);
+}
+
+}  // namespace glifon

@@ -1,0 +1,575 @@
+#include "io/text_kernels.h"
+
+#include "base/ascii.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The vector versions need the compiler's per-function target attribute and its processor
+// test; elsewhere only the plain versions exist.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define GLIFON_X86_KERNELS 1
+#else
+#define GLIFON_X86_KERNELS 0
+#endif
+
+namespace glifon {
+
+unsigned char* findByte(unsigned char* from, unsigned char* end, unsigned char c) {
+  if (from >= end) return end;
+  void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return at != nullptr ? static_cast<unsigned char*>(at) : end;
+}
+
+namespace {
+
+unsigned char* findCr(unsigned char* from, unsigned char* end) { return findByte(from, end, kCr); }
+
+#if GLIFON_X86_KERNELS
+// The rule byte by byte over the bytes from *at up to limit, and on past limit to the end of
+// a run of CRs that stands across it: the byte after a run, looked for up to end, decides
+// it. An LF there is the run's one line end (the CRs are dropped and the LF is kept as it
+// comes); any other byte gets one LF for each CR of the run. A run that reaches end is
+// dropped and left open in *openCrs. Every byte kept goes out through keep. The output never
+// passes the input, so the text may be rewritten in place.
+template <class Byte, class Keep>
+unsigned char* compactBytes(Byte** at, const unsigned char* limit, const unsigned char* end,
+                            unsigned char* w, std::uint64_t* openCrs, Keep keep) {
+  Byte* r = *at;
+  while (r < limit) {
+    if (*r != kCr) {
+      *w++ = keep(*r++);
+      continue;
+    }
+    Byte* const run = r;
+    while (r < end && *r == kCr) ++r;
+    if (r == end) {
+      *openCrs = static_cast<std::uint64_t>(r - run);
+      break;
+    }
+    if (*r != kLf) {
+      for (Byte* c = run; c < r; ++c) *w++ = kLf;
+    }
+  }
+  *at = r;
+  return w;
+}
+
+unsigned char keepAsItIs(unsigned char c) { return c; }
+#endif
+
+// The fingerprint's layout: 64-byte stripes into eight 64-bit lanes, each word mixed with a
+// key of its own position within a 1 KiB round (so that moving words around changes the
+// result) by a 32 x 32 -> 64-bit product, and also added as it is to the neighbouring lane;
+// after each round the lanes are scrambled. The tail and the lanes end in a 64-bit hash
+// with a final avalanche. Vector and plain versions compute the same value.
+constexpr int kStripeWords = 8;
+constexpr int kRoundStripes = 16;
+constexpr std::size_t kStripeBytes = kStripeWords * 8;
+
+struct FingerprintKeys {
+  std::uint64_t stripe[kRoundStripes][kStripeWords];
+  std::uint64_t scramble[kStripeWords];
+};
+
+constexpr std::uint64_t splitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+constexpr FingerprintKeys makeFingerprintKeys() {
+  FingerprintKeys keys{};
+  std::uint64_t state = 0x676C69666F6E2121u;
+  for (auto& stripe : keys.stripe) {
+    for (auto& key : stripe) key = splitMix(state);
+  }
+  for (auto& key : keys.scramble) key = splitMix(state);
+  return keys;
+}
+
+constexpr FingerprintKeys kFingerprintKeys = makeFingerprintKeys();
+constexpr std::uint64_t kScrambleFactor = 0x9E3779B1u;
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87u;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9u;
+
+inline std::uint64_t load64(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline std::uint64_t rotateLeft(std::uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
+}
+
+void accumulateStripesPlain(std::uint64_t (&acc)[kStripeWords], const unsigned char* p,
+                            std::size_t stripes) {
+  for (std::size_t s = 0; s < stripes; ++s, p += kStripeBytes) {
+    const std::uint64_t* const key = kFingerprintKeys.stripe[s % kRoundStripes];
+    for (int l = 0; l < kStripeWords; ++l) {
+      const std::uint64_t data = load64(p + 8 * l);
+      const std::uint64_t mixed = data ^ key[l];
+      acc[l ^ 1] += data;
+      acc[l] += (mixed & 0xFFFFFFFFu) * (mixed >> 32);
+    }
+    if (s % kRoundStripes == kRoundStripes - 1) {
+      for (int l = 0; l < kStripeWords; ++l) {
+        acc[l] = (acc[l] ^ (acc[l] >> 47) ^ kFingerprintKeys.scramble[l]) * kScrambleFactor;
+      }
+    }
+  }
+}
+
+std::uint64_t finishFingerprint(const std::uint64_t (&acc)[kStripeWords], const unsigned char* p,
+                                const unsigned char* end, std::size_t count) {
+  std::uint64_t h = static_cast<std::uint64_t>(count) * kPrime1;
+  for (std::uint64_t lane : acc) h = rotateLeft(h ^ (lane * kPrime2), 31) * kPrime1;
+  for (; end - p >= 8; p += 8) h = rotateLeft(h ^ (load64(p) * kPrime2), 27) * kPrime1;
+  for (; p < end; ++p) h = rotateLeft(h ^ (*p * kPrime3), 11) * kPrime1;
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  h ^= h >> 32;
+  return h;
+}
+
+#if GLIFON_X86_KERNELS
+
+// For every 8-bit mask of bytes to drop, the positions of the bytes kept, in order, then
+// 0x80 (a shuffle index that yields zero).
+struct PackTable {
+  unsigned char index[256][8];
+};
+
+constexpr PackTable makePackTable() {
+  PackTable table{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (((mask >> i) & 1) == 0) table.index[mask][n++] = static_cast<unsigned char>(i);
+    }
+    while (n < 8) table.index[mask][n++] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackTable kPackTable = makePackTable();
+
+// Sixteen bytes at a time: a piece without CR is moved as it is. In a piece whose every CR
+// is followed by a byte other than CR (loaded one byte further on), the CRs before an LF are
+// marked, the others turned into LFs, and each half of the sixteen packed by a shuffle from
+// the table of kept positions. A piece with a run of CRs in it is left to compactBytes.
+__attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
+    unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
+  unsigned char* r = findCr(from, end);
+  unsigned char* w = r;
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i crToLf = _mm_set1_epi8(static_cast<char>(kCr ^ kLf));
+  const __m128i upperHalf = _mm_set1_epi8(8);
+  while (end - r >= 17) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+    if (_mm_movemask_epi8(isCr) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      w += 16;
+      r += 16;
+      continue;
+    }
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 1));
+    if (_mm_movemask_epi8(_mm_and_si128(isCr, _mm_cmpeq_epi8(next, cr))) != 0) {
+      w = compactBytes(&r, r + 16, end, w, openCrs, keepAsItIs);
+      continue;
+    }
+    const __m128i beforeLf = _mm_cmpeq_epi8(next, lf);
+    const unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(isCr, beforeLf)));
+    v = _mm_xor_si128(v, _mm_and_si128(_mm_andnot_si128(beforeLf, isCr), crToLf));
+    const unsigned low = drop & 0xFF;
+    const unsigned high = drop >> 8;
+    const __m128i shuffle = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[low])),
+        _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[high])),
+                     upperHalf));
+    const __m128i packed = _mm_shuffle_epi8(v, shuffle);
+    // w never passes r, so these stores reach no byte that has not been loaded yet.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed);
+    w += 8 - _mm_popcnt_u32(low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(packed, packed));
+    w += 8 - _mm_popcnt_u32(high);
+    r += 16;
+  }
+  return compactBytes(&r, end, end, w, openCrs, keepAsItIs);
+}
+
+// The same over thirty-two bytes with 256-bit registers: each 128-bit half is packed by its
+// own shuffle, and the four 8-byte quarters are stored one after the other. (Without the
+// shortcut for a piece with no CR, every piece waits on its table look-ups: twice as slow.)
+// The line-end rule is decided on the bytes as read; each piece goes through convert (the
+// bytes as they are, or the output table) before it is packed, and compactBytes gets perByte
+// for the same. CR and LF are below 0x80, so a table leaves them for the rule to find.
+template <class Byte, class Convert, class PerByte>
+__attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
+                                                                  unsigned char* w,
+                                                                  std::uint64_t* openCrs,
+                                                                  Convert convert,
+                                                                  PerByte perByte) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
+  const __m128i upperHalf = _mm_set1_epi8(8);
+  while (end - r >= 33) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    __m256i v = convert(raw);
+    const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
+    if (_mm256_testz_si256(isCr, isCr)) {
+      // No CR: most of a text with lines of some length; moved as it is.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
+      w += 32;
+      r += 32;
+      continue;
+    }
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    const __m256i crRun = _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, cr));
+    if (!_mm256_testz_si256(crRun, crRun)) {
+      w = compactBytes(&r, r + 32, end, w, openCrs, perByte);
+      continue;
+    }
+    const __m256i beforeLf = _mm256_cmpeq_epi8(next, lf);
+    const unsigned drop =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, beforeLf)));
+    v = _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(beforeLf, isCr), crToLf));
+    const unsigned q0 = drop & 0xFF;
+    const unsigned q1 = (drop >> 8) & 0xFF;
+    const unsigned q2 = (drop >> 16) & 0xFF;
+    const unsigned q3 = drop >> 24;
+    auto entry = [](unsigned mask) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[mask]));
+    };
+    const __m128i s0 = _mm_unpacklo_epi64(entry(q0), _mm_add_epi8(entry(q1), upperHalf));
+    const __m128i s1 = _mm_unpacklo_epi64(entry(q2), _mm_add_epi8(entry(q3), upperHalf));
+    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_set_m128i(s1, s0));
+    const __m128i p0 = _mm256_castsi256_si128(packed);
+    const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+    // In place, w never passes r, so these stores reach no byte that has not been loaded yet.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
+    w += 8 - _mm_popcnt_u32(q0);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
+    w += 8 - _mm_popcnt_u32(q1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
+    w += 8 - _mm_popcnt_u32(q2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
+    w += 8 - _mm_popcnt_u32(q3);
+    r += 32;
+  }
+  return compactBytes(&r, end, end, w, openCrs, perByte);
+}
+
+struct KeepPiece {
+  __attribute__((target("avx2"))) __m256i operator()(__m256i v) const { return v; }
+};
+
+// The line-end rule in place.
+__attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsigned char* from,
+                                                                          unsigned char* end,
+                                                                          std::uint64_t* openCrs) {
+  unsigned char* r = findCr(from, end);
+  return compactWide(r, end, r, openCrs, KeepPiece(), keepAsItIs);
+}
+
+// The upper half through eight 16-entry shuffles, one per high nibble 8..F, indexed by the
+// low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each shifted up
+// to the top bit, which is what a blend looks at), and last by bit 7 between the result and
+// the byte itself, so bytes below 0x80 pass as they are.
+struct UpperHalfShuffles {
+  __m256i table[8];
+};
+
+// The 128 entries from half on, as eight shuffle tables.
+__attribute__((target("avx2"))) inline UpperHalfShuffles loadHalf(const unsigned char* half) {
+  UpperHalfShuffles shuffles;
+  for (int g = 0; g < 8; ++g) {
+    shuffles.table[g] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + 16 * g)));
+  }
+  return shuffles;
+}
+
+__attribute__((target("avx2"))) inline UpperHalfShuffles loadUpperHalf(const unsigned char* map) {
+  return loadHalf(map + 0x80);
+}
+
+__attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
+                                                           __m256i v) {
+  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i bit6 = _mm256_slli_epi16(v, 1);
+  __m256i pick[4];
+  for (int k = 0; k < 4; ++k) {
+    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
+                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
+  }
+  const __m256i upper = _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
+                                           _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
+  return _mm256_blendv_epi8(v, upper, v);
+}
+
+__attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned char* map,
+                                                              const unsigned char* from,
+                                                              std::size_t count,
+                                                              unsigned char* to) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(map);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), translate32(shuffles, v));
+  }
+  for (; i < count; ++i) to[i] = map[from[i]];
+}
+
+// Any table: the low half's 128 entries and the high half's, each picked as above by the
+// byte's low seven bits, and bit 7 choosing between them.
+struct FullTableShuffles {
+  UpperHalfShuffles low;
+  UpperHalfShuffles high;
+};
+
+__attribute__((target("avx2"))) inline __m256i pick128(const UpperHalfShuffles& shuffles,
+                                                       __m256i v) {
+  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i bit6 = _mm256_slli_epi16(v, 1);
+  __m256i pick[4];
+  for (int k = 0; k < 4; ++k) {
+    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
+                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
+  }
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
+                            _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
+}
+
+__attribute__((target("avx2"))) void translateFullTableVector(const unsigned char* map,
+                                                              const unsigned char* from,
+                                                              std::size_t count,
+                                                              unsigned char* to) {
+  FullTableShuffles shuffles;
+  shuffles.low = loadHalf(map);
+  shuffles.high = loadHalf(map + 0x80);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i out =
+        _mm256_blendv_epi8(pick128(shuffles.low, v), pick128(shuffles.high, v), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), out);
+  }
+  for (; i < count; ++i) to[i] = map[from[i]];
+}
+
+struct TranslatePiece {
+  const UpperHalfShuffles& shuffles;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i v) const {
+    return translate32(shuffles, v);
+  }
+};
+
+// The line-end rule and the table in one go, from the input block into the output.
+__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
+    const unsigned char* map, const unsigned char* from, const unsigned char* end, unsigned char* w,
+    std::uint64_t* openCrs) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(map);
+  const auto throughMap = [map](unsigned char c) { return map[c]; };
+  return compactWide(from, end, w, openCrs, TranslatePiece{shuffles}, throughMap);
+}
+
+// The stripes with 256-bit lanes: four 64-bit lanes a register, two registers.
+__attribute__((target("avx2"))) void accumulateStripesVector(std::uint64_t (&acc)[kStripeWords],
+                                                             const unsigned char* p,
+                                                             std::size_t stripes) {
+  __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+  __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4));
+  const __m256i factor = _mm256_set1_epi64x(static_cast<long long>(kScrambleFactor));
+  for (std::size_t s = 0; s < stripes; ++s, p += kStripeBytes) {
+    const std::uint64_t* const key = kFingerprintKeys.stripe[s % kRoundStripes];
+    const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i m0 =
+        _mm256_xor_si256(d0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
+    const __m256i m1 =
+        _mm256_xor_si256(d1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + 4)));
+    // Lane l gets the word of lane l ^ 1 added: swap the words of each pair.
+    a0 = _mm256_add_epi64(a0, _mm256_shuffle_epi32(d0, _MM_SHUFFLE(1, 0, 3, 2)));
+    a1 = _mm256_add_epi64(a1, _mm256_shuffle_epi32(d1, _MM_SHUFFLE(1, 0, 3, 2)));
+    a0 = _mm256_add_epi64(a0, _mm256_mul_epu32(m0, _mm256_srli_epi64(m0, 32)));
+    a1 = _mm256_add_epi64(a1, _mm256_mul_epu32(m1, _mm256_srli_epi64(m1, 32)));
+    if (s % kRoundStripes == kRoundStripes - 1) {
+      const __m256i k0 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFingerprintKeys.scramble));
+      const __m256i k1 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFingerprintKeys.scramble + 4));
+      a0 = _mm256_xor_si256(_mm256_xor_si256(a0, _mm256_srli_epi64(a0, 47)), k0);
+      a1 = _mm256_xor_si256(_mm256_xor_si256(a1, _mm256_srli_epi64(a1, 47)), k1);
+      // A 64 x 32-bit product from two 32 x 32 ones (the factor has no high half).
+      a0 = _mm256_add_epi64(
+          _mm256_mul_epu32(a0, factor),
+          _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a0, 32), factor), 32));
+      a1 = _mm256_add_epi64(
+          _mm256_mul_epu32(a1, factor),
+          _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a1, 32), factor), 32));
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4), a1);
+}
+
+bool haveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+bool havePackingShuffle() {
+  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return yes;
+}
+
+#endif  // GLIFON_X86_KERNELS
+
+}  // namespace
+
+void fillLowHalfFlag(ByteTable& table) {
+  table.lowHalfUnchanged = true;
+  for (int b = 0; b < 0x80; ++b) {
+    if (table.map[b] != b) table.lowHalfUnchanged = false;
+  }
+  table.identity = table.lowHalfUnchanged;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (table.map[b] != b) table.identity = false;
+  }
+}
+
+void translateBytesPlain(const ByteTable& table, const unsigned char* from, std::size_t count,
+                         unsigned char* to) {
+  // Eight bytes a word: one load and one store per eight bytes instead of per byte.
+  unsigned char t[256];
+  std::memcpy(t, table.map, sizeof t);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, from + i, sizeof w);
+    std::uint64_t r = std::uint64_t{t[w & 0xFF]};
+    r |= std::uint64_t{t[(w >> 8) & 0xFF]} << 8;
+    r |= std::uint64_t{t[(w >> 16) & 0xFF]} << 16;
+    r |= std::uint64_t{t[(w >> 24) & 0xFF]} << 24;
+    r |= std::uint64_t{t[(w >> 32) & 0xFF]} << 32;
+    r |= std::uint64_t{t[(w >> 40) & 0xFF]} << 40;
+    r |= std::uint64_t{t[(w >> 48) & 0xFF]} << 48;
+    r |= std::uint64_t{t[w >> 56]} << 56;
+    std::memcpy(to + i, &r, sizeof r);
+  }
+  for (; i < count; ++i) to[i] = t[from[i]];
+}
+
+void translateBytes(const ByteTable& table, const unsigned char* from, std::size_t count,
+                    unsigned char* to) {
+  if (table.identity) {
+    if (from != to) std::memmove(to, from, count);
+    return;
+  }
+#if GLIFON_X86_KERNELS
+  if (table.lowHalfUnchanged && count >= 32 && haveAvx2()) {
+    translateUpperHalfVector(table.map, from, count, to);
+    return;
+  }
+  if (count >= 32 && haveAvx2()) {
+    translateFullTableVector(table.map, from, count, to);
+    return;
+  }
+#endif
+  translateBytesPlain(table, from, count, to);
+}
+
+unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, unsigned char* end,
+                                   unsigned char* to, std::uint64_t* openCrs) {
+#if GLIFON_X86_KERNELS
+  if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
+    return compactAndTranslateWide(table.map, from, end, to, openCrs);
+  }
+#endif
+  unsigned char* const textEnd = compactLineEnds(from, end, openCrs);
+  translateBytes(table, from, static_cast<std::size_t>(textEnd - from), to);
+  return to + (textEnd - from);
+}
+
+unsigned char* compactAndTranslatePlain(const ByteTable& table, unsigned char* from,
+                                        unsigned char* end, unsigned char* to,
+                                        std::uint64_t* openCrs) {
+  unsigned char* const textEnd = compactLineEndsPlain(from, end, openCrs);
+  translateBytesPlain(table, from, static_cast<std::size_t>(textEnd - from), to);
+  return to + (textEnd - from);
+}
+
+unsigned char* compactLineEndsPlain(unsigned char* from, unsigned char* end,
+                                    std::uint64_t* openCrs) {
+  unsigned char* r = findCr(from, end);
+  unsigned char* w = r;
+  while (r < end) {
+    // r is at a CR: the run of CRs before an LF is dropped, one LF for each CR before any
+    // other byte.
+    unsigned char* const run = r;
+    while (r < end && *r == kCr) ++r;
+    if (r == end) {
+      *openCrs = static_cast<std::uint64_t>(r - run);
+      break;
+    }
+    if (*r != kLf) {
+      std::memset(w, kLf, static_cast<std::size_t>(r - run));
+      w += r - run;
+    }
+    unsigned char* const next = findCr(r + 1, end);
+    std::memmove(w, r, static_cast<std::size_t>(next - r));
+    w += next - r;
+    r = next;
+  }
+  return w;
+}
+
+std::uint64_t blockFingerprintWith(const unsigned char* data, std::size_t count, bool vector) {
+  std::uint64_t acc[kStripeWords] = {kPrime1,           kPrime2,           kPrime3,
+                                     kPrime1 ^ kPrime2, kPrime2 ^ kPrime3, kPrime1 ^ kPrime3,
+                                     kPrime1 + kPrime2, kPrime2 + kPrime3};
+  const std::size_t stripes = count / kStripeBytes;
+#if GLIFON_X86_KERNELS
+  if (vector && haveAvx2()) {
+    accumulateStripesVector(acc, data, stripes);
+  } else {
+    accumulateStripesPlain(acc, data, stripes);
+  }
+#else
+  (void)vector;
+  accumulateStripesPlain(acc, data, stripes);
+#endif
+  return finishFingerprint(acc, data + stripes * kStripeBytes, data + count, count);
+}
+
+std::uint64_t blockFingerprint(const unsigned char* data, std::size_t count) {
+  return blockFingerprintWith(data, count, true);
+}
+
+std::uint64_t blockFingerprintPlain(const unsigned char* data, std::size_t count) {
+  return blockFingerprintWith(data, count, false);
+}
+
+unsigned char* compactLineEnds(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
+#if GLIFON_X86_KERNELS
+  if (haveAvx2() && havePackingShuffle()) return compactLineEndsWide(from, end, openCrs);
+  if (havePackingShuffle()) return compactLineEndsVector(from, end, openCrs);
+#endif
+  return compactLineEndsPlain(from, end, openCrs);
+}
+
+}  // namespace glifon

@@ -1,0 +1,52 @@
+#ifndef GLIFON_IO_UTF8_WRITER_H_
+#define GLIFON_IO_UTF8_WRITER_H_
+
+// Writing 8-bit text as UTF-8, a block at a time. Every byte value has its UTF-8 form worked
+// out once, up front, from the code point the page gives it (1 to 3 bytes: every 8-bit page's
+// characters lie in the Basic Multilingual Plane); the loop then copies ASCII eight bytes at
+// a time and writes every other byte's form with one 4-byte store.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace glifon {
+
+// The room writeUtf8 needs beyond 3 bytes an input byte: its 4-byte stores may reach past the
+// end of the text they write.
+constexpr std::size_t kUtf8WriteSlack = 4;
+
+// The room for the UTF-8 form of count bytes.
+constexpr std::size_t utf8WriteRoom(std::size_t count) { return 3 * count + kUtf8WriteSlack; }
+
+class Utf8ByteTable {
+ public:
+  // codePoints[b] is the character of byte b; one beyond U+FFFF, or a surrogate, is written as
+  // U+FFFD.
+  explicit Utf8ByteTable(const std::array<char32_t, 256>& codePoints);
+
+  // The UTF-8 bytes of byte b in the low three bytes, first one lowest, and their count in
+  // the top byte: one load gives both.
+  std::uint32_t packed(unsigned char b) const { return packed_[b]; }
+  std::size_t length(unsigned char b) const { return packed_[b] >> 24; }
+  // Every byte below 0x80 stands for itself.
+  bool lowHalfIsAscii() const { return lowHalfIsAscii_; }
+
+ private:
+  std::array<std::uint32_t, 256> packed_{};
+  bool lowHalfIsAscii_ = true;
+};
+
+// Writes the UTF-8 form of count bytes of from into to, which has room for
+// utf8WriteRoom(count) bytes, and returns the end of what it wrote. from and to must not
+// overlap.
+unsigned char* writeUtf8(const Utf8ByteTable& table, const unsigned char* from, std::size_t count,
+                         unsigned char* to);
+
+// The plain version, one byte at a time with no stores past the end, for cross-checking.
+unsigned char* writeUtf8Plain(const Utf8ByteTable& table, const unsigned char* from,
+                              std::size_t count, unsigned char* to);
+
+}  // namespace glifon
+
+#endif  // GLIFON_IO_UTF8_WRITER_H_

@@ -1,0 +1,12 @@
+// The program as users run it: no test seams.
+
+#include "platform/test_seam.h"
+
+namespace glifon {
+
+bool seamsActive() { return false; }
+void reachSeamPoint(SeamPoint) {}
+bool seamIdentitiesDiffer() { return false; }
+bool seamUnnamedFilesOff() { return false; }
+
+}  // namespace glifon

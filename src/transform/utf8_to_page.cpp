@@ -1,0 +1,180 @@
+#include "transform/utf8_to_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace glifon {
+
+namespace {
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// Writes the longest start of the data that is ASCII and two-byte characters that pair writes
+// (pair(lead, next, to) returns false for one it leaves to the decoder), tells the counter,
+// and returns its length.
+template <class Pair>
+std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*& to,
+                    ReplacementCounter& counter, const Pair& pair) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  unsigned char* o = to;
+  while (p != end) {
+    if (*p < 0x80) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if ((word & kHighBits) != 0) break;
+        std::memcpy(o, p, 8);
+        p += 8;
+        o += 8;
+      }
+      while (p != end && *p < 0x80) *o++ = *p++;
+      continue;
+    }
+    if (end - p < 2) break;
+    const unsigned char lead = p[0], next = p[1];
+    if (lead < 0xC2 || lead > 0xDF || (next & 0xC0) != 0x80 || !pair(lead, next, o)) break;
+    p += 2;
+  }
+  to = o;
+  if (counter.tracking() && p != data) {
+    // The lines whole, then the characters of the last one: every byte but the continuation
+    // bytes starts one.
+    const unsigned char* lineStart = p;
+    while (lineStart != data && lineStart[-1] != '\n') --lineStart;
+    counter.passBytes(data, static_cast<std::size_t>(lineStart - data));
+    for (const unsigned char* q = lineStart; q != p; ++q)
+      if ((*q & 0xC0) != 0x80) counter.passCharacter();
+  }
+  return static_cast<std::size_t>(p - data);
+}
+
+// A block through the fast run where it can, and through the decoder a few bytes at a time
+// where it cannot: the first character (a byte-order mark?), a sequence cut at the block's
+// start, a character of three or four bytes, one the page lacks, an invalid sequence.
+template <class Writer, class Pair>
+void convertBlock(const unsigned char* data, std::size_t size, Utf8Decoder& decoder,
+                  const bool& atStart, ReplacementCounter& counter, Writer& writer,
+                  const Pair& pair) {
+  std::size_t i = 0;
+  while (i < size) {
+    if (!atStart && !decoder.holdsCutSequence()) {
+      i += fastRun(data + i, size - i, writer.to, counter, pair);
+      if (i == size) break;
+    }
+    const std::size_t step = std::min<std::size_t>(size - i, kMaxUtf8Length);
+    decoder.decode(data + i, step, writer);
+    i += step;
+  }
+}
+
+}  // namespace
+
+struct Utf8ToPage::Writer {
+  const PageEncoder& page;
+  ReplacementCounter& counter;
+  bool& atStart;
+  unsigned char* to;
+
+  void ascii(const unsigned char* run, std::size_t size) {
+    atStart = false;
+    std::memcpy(to, run, size);
+    to += size;
+    counter.passBytes(run, size);
+  }
+  void character(char32_t c) {
+    if (atStart) {
+      atStart = false;
+      if (c == kByteOrderMark) return;
+    }
+    const int b = page.byteOf(c);
+    if (b >= 0) {
+      *to++ = static_cast<unsigned char>(b);
+      counter.passCharacter();
+    } else {
+      counter.lacking();
+      to += page.writeFallback(c, to);
+    }
+  }
+  void invalid() {
+    atStart = false;
+    counter.invalid();
+    *to++ = '?';
+  }
+};
+
+unsigned char* Utf8ToPage::convert(const unsigned char* data, std::size_t size,
+                                   unsigned char* out) {
+  Writer writer{page_, counter_, atStart_, out};
+  const PageEncoder& page = page_;
+  convertBlock(data, size, decoder_, atStart_, counter_, writer,
+               [&page](unsigned char lead, unsigned char next, unsigned char*& to) {
+                 const int b =
+                     page.byteOf((static_cast<char32_t>(lead & 0x1F) << 6) | (next & 0x3Fu));
+                 if (b < 0) return false;
+                 *to++ = static_cast<unsigned char>(b);
+                 return true;
+               });
+  return writer.to;
+}
+
+unsigned char* Utf8ToPage::finish(unsigned char* out) {
+  Writer writer{page_, counter_, atStart_, out};
+  decoder_.finish(writer);
+  return writer.to;
+}
+
+struct Utf8ToUtf8::Writer {
+  ReplacementCounter& counter;
+  bool& atStart;
+  unsigned char* to;
+
+  void ascii(const unsigned char* run, std::size_t size) {
+    atStart = false;
+    std::memcpy(to, run, size);
+    to += size;
+    counter.passBytes(run, size);
+  }
+  void character(char32_t c) {
+    if (atStart) {
+      atStart = false;
+      if (c == kByteOrderMark) return;
+    }
+    if (c < 0x800) {
+      to[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      to[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      to += 2;
+    } else {
+      to += encodeUtf8(c, to);
+    }
+    counter.passCharacter();
+  }
+  void invalid() {
+    atStart = false;
+    counter.invalid();
+    to += encodeUtf8(kReplacementCharacter, to);
+  }
+};
+
+unsigned char* Utf8ToUtf8::convert(const unsigned char* data, std::size_t size,
+                                   unsigned char* out) {
+  Writer writer{counter_, atStart_, out};
+  convertBlock(data, size, decoder_, atStart_, counter_, writer,
+               [](unsigned char lead, unsigned char next, unsigned char*& to) {
+                 to[0] = lead;
+                 to[1] = next;
+                 to += 2;
+                 return true;
+               });
+  return writer.to;
+}
+
+unsigned char* Utf8ToUtf8::finish(unsigned char* out) {
+  Writer writer{counter_, atStart_, out};
+  decoder_.finish(writer);
+  return writer.to;
+}
+
+}  // namespace glifon

@@ -1,0 +1,334 @@
+// The second detector: real sentences in every page and every kind of mangling come back as
+// they were, the confidence orders clear and unclear cases, and the fast 8-bit score and the
+// prefilter agree with plain references.
+
+#include "detect/model_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tables/standard_tables.h"
+
+namespace glifon {
+namespace {
+
+// Sentences from the part of the manual-page text the model was not trained on.
+const char* const kSentences[] = {
+    "Эта команда позволяет наглядно отображать внесённые изменения и переносить различающиеся "
+    "фрагменты из одной версии файла в другую.",
+    "-i, --interactive Запрашивать у пользователя подтверждение завершения процесса.",
+    "Для того, чтобы использовать разделение окон по горизонтали, следует указать в командной "
+    "строке ключ \"-o\".",
+    "В некоторых дистрибутивах этот параметр используется для того, чтобы /root не отмечался "
+    "как домашний каталог.",
+    "Если N не указано, то открывается по одному окну на каждый файл.",
+    "СМОТРИ ТАКЖЕ",
+};
+
+// Plain UTF-8 <-> code points, written here rather than taken from the detector.
+std::u32string fromUtf8(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += c;
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+std::string toUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string inPage(const std::string& utf8, StandardPage page) {
+  std::string out;
+  for (char32_t c : fromUtf8(utf8)) {
+    const int b = byteOf(page, c);
+    EXPECT_GE(b, 0) << "the page lacks U+" << std::hex << static_cast<int>(c);
+    out += static_cast<char>(b);
+  }
+  return out;
+}
+
+std::u32string readAs(const std::string& bytes, StandardPage page) {
+  std::u32string out;
+  for (char c : bytes) out += unicodeOf(page, static_cast<unsigned char>(c));
+  return out;
+}
+
+// Bytes read as a page and saved again as UTF-8.
+std::string mojibake(const std::string& bytes, StandardPage page) {
+  return toUtf8(readAs(bytes, page));
+}
+
+// Set when a re-coding met a character its target page lacks: no reader can undo that.
+bool lostCharacter = false;
+
+// A text read as page `readAs` and saved in page `saved`.
+std::string recoded(const std::string& bytes, StandardPage readAsPage, StandardPage saved) {
+  std::string out;
+  for (char32_t c : readAs(bytes, readAsPage)) {
+    const int b = byteOf(saved, c);
+    if (b < 0) lostCharacter = true;
+    out += static_cast<char>(b >= 0 ? b : '?');
+  }
+  return out;
+}
+
+struct Mangling {
+  const char* name;  // the reading the detector must find, "" where several names fit
+  std::string (*make)(const std::string& utf8);
+};
+
+const Mangling kManglings[] = {
+    {"koi8-r", [](const std::string& t) { return inPage(t, StandardPage::koi8r); }},
+    {"windows-1251", [](const std::string& t) { return inPage(t, StandardPage::windows1251); }},
+    {"ibm866", [](const std::string& t) { return inPage(t, StandardPage::ibm866); }},
+    {"iso-8859-5", [](const std::string& t) { return inPage(t, StandardPage::iso88595); }},
+    {"maccyrillic", [](const std::string& t) { return inPage(t, StandardPage::macCyrillic); }},
+    {"utf-8", [](const std::string& t) { return t; }},
+    {"utf-8 read as windows-1251",
+     [](const std::string& t) { return mojibake(t, StandardPage::windows1251); }},
+    {"utf-8 read as windows-1252",
+     [](const std::string& t) { return mojibake(t, StandardPage::windows1252); }},
+    {"utf-8 read as koi8-r", [](const std::string& t) { return mojibake(t, StandardPage::koi8r); }},
+    {"windows-1251 read as latin-1",
+     [](const std::string& t) {
+       return mojibake(inPage(t, StandardPage::windows1251), StandardPage::latin1);
+     }},
+    {"utf-8 read as latin-1 read as windows-1251",
+     [](const std::string& t) {
+       return mojibake(mojibake(t, StandardPage::latin1), StandardPage::windows1251);
+     }},
+    {"koi8-r read as windows-1251",
+     [](const std::string& t) {
+       return recoded(inPage(t, StandardPage::koi8r), StandardPage::windows1251,
+                      StandardPage::koi8r);
+     }},
+    {"windows-1251 read as koi8-r saved as ibm866",
+     [](const std::string& t) {
+       return recoded(inPage(t, StandardPage::windows1251), StandardPage::koi8r,
+                      StandardPage::ibm866);
+     }},
+};
+
+TEST(ModelDetector, RepairsEveryPageAndManglingOfRealSentences) {
+  for (const char* sentence : kSentences) {
+    for (const Mangling& mangling : kManglings) {
+      lostCharacter = false;
+      const std::string input = mangling.make(sentence);
+      if (lostCharacter) continue;
+      const ModelRanking ranking = rankReadings(input);
+      const Reading& best = ranking.best();
+      EXPECT_EQ(readingUtf8(best, input), sentence) << mangling.name << ": " << best.name;
+      // All-capital words read alike in every page that keeps the case; their name may differ.
+      if (std::string(sentence) != "СМОТРИ ТАКЖЕ") {
+        EXPECT_EQ(best.name, mangling.name) << sentence;
+        EXPECT_FALSE(ranking.lowConfidence()) << mangling.name << ": " << sentence;
+      }
+    }
+  }
+}
+
+TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {
+  // The special table's own form: a catalogue decode that no standard page gives.
+  ModelOptions options;
+  const std::string input = inPage(kSentences[0], StandardPage::koi8r);
+  const ModelRanking ranking = rankReadings(input, options);
+  bool sawCatalogue = false;
+  for (const Reading& r : ranking.readings) {
+    if (r.kind != ReadingKind::kCatalogue) continue;
+    sawCatalogue = true;
+    EXPECT_NE(r.name.find("->"), std::string::npos) << r.name;
+    // The text of a catalogue reading is its cp866 map read as IBM866.
+    std::u32string plain;
+    for (char c : input) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      plain += b < 0x80 ? b : unicodeOf(StandardPage::ibm866, highMapAt(r.cp866Map, b));
+    }
+    EXPECT_EQ(readingText(r, input), plain) << r.name;
+  }
+  EXPECT_TRUE(sawCatalogue);
+}
+
+TEST(ModelDetector, AsciiAndEnglishStayAsTheyAre) {
+  const std::string english = "The quick brown fox jumps over the lazy dog.\nls -la /tmp\n";
+  const ModelRanking ranking = rankReadings(english);
+  ASSERT_EQ(ranking.readings.size(), 1u);
+  EXPECT_EQ(ranking.best().kind, ReadingKind::kAscii);
+  EXPECT_EQ(ranking.best().name, "ascii");
+  EXPECT_EQ(readingUtf8(ranking.best(), english), english);
+  EXPECT_FALSE(ranking.lowConfidence());
+
+  // UTF-8 Latin text with accents and a Russian word among English ones stay UTF-8.
+  for (const std::string& text : {std::string("Le café est très bon, naïve façade."),
+                                  std::string("Use the -v option (подробный вывод) — see «man ls».")}) {
+    const ModelRanking r = rankReadings(text);
+    EXPECT_EQ(r.best().name, "utf-8") << text;
+    EXPECT_EQ(readingUtf8(r.best(), text), text);
+  }
+}
+
+TEST(ModelDetector, RandomBytesHaveLowConfidence) {
+  std::uint32_t state = 12345;
+  for (std::size_t size : {40u, 300u, 4096u}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      state = state * 1664525u + 1013904223u;
+      bytes += static_cast<char>(state >> 24);
+    }
+    const ModelRanking ranking = rankReadings(bytes);
+    EXPECT_TRUE(ranking.lowConfidence()) << size << " bytes: " << ranking.best().name << " "
+                                         << ranking.best().confidence;
+  }
+}
+
+TEST(ModelDetector, ConfidenceOrdersClearAndUnclearCases) {
+  // From clearest to least clear: a sentence, a word, two capitals that read as "ПО" in
+  // Windows-1251 and as "он" in KOI8-R.
+  const std::string cases[] = {inPage(kSentences[3], StandardPage::windows1251),
+                               inPage("привет", StandardPage::windows1251), "\xCF\xCE"};
+  double previous = 2;
+  for (const std::string& input : cases) {
+    const ModelRanking ranking = rankReadings(input);
+    EXPECT_LE(ranking.best().confidence, previous) << ranking.best().name;
+    previous = ranking.best().confidence;
+    // Within one ranking the confidences fall with the scores and sum to at most one.
+    double sum = 0;
+    for (std::size_t i = 0; i < ranking.readings.size(); ++i) {
+      sum += ranking.readings[i].confidence;
+      if (i > 0) {
+        EXPECT_LE(ranking.readings[i].score, ranking.readings[i - 1].score);
+      }
+      EXPECT_GE(ranking.readings[i].confidence, 0.0);
+    }
+    EXPECT_LE(sum, 1.0 + 1e-9);
+  }
+  EXPECT_TRUE(rankReadings("\xCF\xCE").lowConfidence() ||
+              rankReadings("\xCF\xCE").best().confidence < 0.9);
+}
+
+TEST(ModelDetector, FastScoreOfEveryReadingMatchesThePlainScore) {
+  for (const char* sentence : kSentences) {
+    for (const Mangling& mangling : kManglings) {
+      const std::string input = mangling.make(sentence);
+      for (const Reading& r : rankReadings(input).readings) {
+        const ModelFit plain = scoreText(fromUtf8(readingUtf8(r, input)));
+        EXPECT_NEAR(plain.logLikelihood, r.logLikelihood, 1e-6) << r.name;
+        EXPECT_DOUBLE_EQ(r.score, r.logLikelihood - r.cost) << r.name;
+      }
+    }
+  }
+}
+
+TEST(ModelDetector, PrefilterKeepsTheBestOfScoringEveryReading) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  for (const char* sentence : {kSentences[1], kSentences[5]}) {
+    for (const Mangling& mangling : kManglings) {
+      const std::string input = mangling.make(sentence);
+      const Reading quick = rankReadings(input).best();
+      const Reading full = rankReadings(input, everything).best();
+      EXPECT_EQ(quick.name, full.name) << mangling.name << ": " << sentence;
+      EXPECT_DOUBLE_EQ(quick.score, full.score);
+    }
+  }
+}
+
+// The bounded prefilter gives up rating a map once it cannot reach the shortlist; without the
+// bound every map is rated in full. The two must make the same readings with the same scores,
+// on every mangling, a three-step chain, a short snippet and bytes that are no text at all.
+TEST(ModelDetector, BoundedPrefilterMakesTheReadingsOfAFullRating) {
+  ModelOptions full;
+  full.prune = false;
+  std::vector<std::string> inputs;
+  for (const char* sentence : {kSentences[0], kSentences[4], kSentences[5]})
+    for (const Mangling& mangling : kManglings) inputs.push_back(mangling.make(sentence));
+  inputs.push_back(recoded(recoded(recoded(inPage(kSentences[3], StandardPage::ibm866),
+                                           StandardPage::koi8r, StandardPage::windows1251),
+                                   StandardPage::iso88595, StandardPage::koi8r),
+                           StandardPage::macCyrillic, StandardPage::ibm866));
+  inputs.push_back(inPage("Привет, мир", StandardPage::koi8r));
+  std::string noise;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 600; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 24);
+  }
+  inputs.push_back(noise);
+  for (const std::string& input : inputs) {
+    const ModelRanking bounded = rankReadings(input);
+    const ModelRanking plain = rankReadings(input, full);
+    ASSERT_EQ(bounded.readings.size(), plain.readings.size());
+    for (std::size_t i = 0; i < plain.readings.size(); ++i) {
+      EXPECT_EQ(bounded.readings[i].name, plain.readings[i].name) << i;
+      EXPECT_DOUBLE_EQ(bounded.readings[i].score, plain.readings[i].score) << i;
+      EXPECT_DOUBLE_EQ(bounded.readings[i].confidence, plain.readings[i].confidence) << i;
+    }
+  }
+}
+
+// A UTF-8 reading of bytes that are not all UTF-8 gives one U+FFFD for each maximal invalid
+// subpart, as the program's UTF-8 decoder does everywhere: a surrogate's three bytes are three,
+// a cut sequence at the end is one.
+TEST(ModelDetector, Utf8ReadingReplacesEachInvalidSubpart) {
+  Reading utf8;
+  utf8.kind = ReadingKind::kUtf8;
+  EXPECT_EQ(readingText(utf8, "a\xED\xA0\x80" "b\xD0"), U"a\uFFFD\uFFFD\uFFFDb\uFFFD");
+  EXPECT_EQ(readingText(utf8, "\xE0\x80\xAF\xD0\x96"), U"\uFFFD\uFFFD\uFFFD\u0416");
+  EXPECT_EQ(readingUtf8(utf8, "\xF0\x9F\x98\x80 \xC3"), "\xF0\x9F\x98\x80 \xEF\xBF\xBD");
+}
+
+TEST(ModelDetector, SampleNeverEndsInsideAUtf8Sequence) {
+  const std::string word = "ёж";  // 4 bytes
+  std::string text;
+  while (text.size() < 100) text += word;
+  for (std::size_t limit = 1; limit < 20; ++limit) {
+    const std::string_view sample = modelSample(text, limit);
+    EXPECT_LE(sample.size(), limit);
+    if (sample.size() < text.size()) {
+      EXPECT_NE(static_cast<unsigned char>(text[sample.size()]) & 0xC0, 0x80) << limit;
+    }
+  }
+  // A long ASCII start: the sample moves to the first upper-half byte.
+  const std::string late = std::string(1000, 'a') + inPage(kSentences[4], StandardPage::koi8r);
+  const std::string_view sample = modelSample(late, 200);
+  EXPECT_NE(sample.find('\xE5'), std::string_view::npos);
+  ModelOptions small;
+  small.sampleLimit = 200;
+  EXPECT_EQ(rankReadings(late, small).best().name, "koi8-r");
+}
+
+TEST(ModelDetector, SampledUtf8CutInsideASequenceStaysUtf8) {
+  std::string text;
+  while (text.size() < 3000) text += std::string(kSentences[0]) + "\n";
+  ModelOptions options;
+  for (std::size_t limit = 1000; limit < 1004; ++limit) {
+    options.sampleLimit = limit;
+    EXPECT_EQ(rankReadings(text, options).best().name, "utf-8") << limit;
+    const std::string mangled = mojibake(text, StandardPage::windows1251);
+    EXPECT_EQ(rankReadings(mangled, options).best().name, "utf-8 read as windows-1251") << limit;
+  }
+}
+
+}  // namespace
+}  // namespace glifon

@@ -1,0 +1,106 @@
+#include "io/utf8_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/utf8.h"
+#include "tables/standard_tables.h"
+
+namespace glifon {
+namespace {
+
+std::array<char32_t, 256> codePointsOf(StandardPage page) {
+  std::array<char32_t, 256> cps{};
+  for (int b = 0; b < 256; ++b) cps[b] = unicodeOf(page, static_cast<unsigned char>(b));
+  return cps;
+}
+
+// A table whose low half is not ASCII, with characters beyond the BMP and surrogates (both
+// written as U+FFFD) among them.
+std::array<char32_t, 256> oddCodePoints() {
+  std::array<char32_t, 256> cps{};
+  for (int b = 0; b < 256; ++b) cps[b] = static_cast<char32_t>(0x400 + (b * 37) % 0x300);
+  cps['A'] = U'z';
+  cps[0] = 0;
+  cps[1] = 0x7F;
+  cps[2] = 0x80;
+  cps[3] = 0x7FF;
+  cps[4] = 0x800;
+  cps[5] = 0xFFFF;
+  cps[6] = 0x1F600;
+  cps[7] = 0xD800;
+  return cps;
+}
+
+// The plain reference: each byte's code point encoded on its own.
+std::string reference(const std::array<char32_t, 256>& cps, const std::string& text) {
+  std::string out;
+  for (unsigned char b : text) {
+    char32_t c = cps[b];
+    if (c > 0xFFFF) c = kReplacementCharacter;
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string written(const Utf8ByteTable& table, const std::string& text, bool plain) {
+  // Exactly the room promised, so that a store past it is caught by the sanitizer build.
+  std::vector<unsigned char> out(utf8WriteRoom(text.size()));
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned char* end = plain ? writeUtf8Plain(table, from, text.size(), out.data())
+                             : writeUtf8(table, from, text.size(), out.data());
+  return std::string(reinterpret_cast<const char*>(out.data()),
+                     static_cast<std::size_t>(end - out.data()));
+}
+
+TEST(Utf8WriterTest, EveryByteOfEveryPage) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (StandardPage page : {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
+                            StandardPage::iso88595, StandardPage::macCyrillic, StandardPage::latin1,
+                            StandardPage::windows1252}) {
+    const std::array<char32_t, 256> cps = codePointsOf(page);
+    const Utf8ByteTable table(cps);
+    EXPECT_TRUE(table.lowHalfIsAscii());
+    EXPECT_EQ(written(table, all, false), reference(cps, all)) << iconvName(page);
+    EXPECT_EQ(written(table, all, true), reference(cps, all)) << iconvName(page);
+    // The decoder reads back every character.
+    const std::u32string back = decodeUtf8(written(table, all, false));
+    ASSERT_EQ(back.size(), 256u);
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(back[b], cps[b]) << iconvName(page) << " " << b;
+  }
+  const std::array<char32_t, 256> odd = oddCodePoints();
+  const Utf8ByteTable table(odd);
+  EXPECT_FALSE(table.lowHalfIsAscii());
+  EXPECT_EQ(written(table, all, false), reference(odd, all));
+  EXPECT_EQ(table.length(6), 3u);  // U+1F600 is written as U+FFFD
+  EXPECT_EQ(written(table, "\x07", false), "\xEF\xBF\xBD");
+}
+
+TEST(Utf8WriterTest, MatchesThePlainReferenceOnRandomBlocks) {
+  std::mt19937 random(6);
+  const std::array<char32_t, 256> pages[] = {codePointsOf(StandardPage::koi8r),
+                                             codePointsOf(StandardPage::latin1), oddCodePoints()};
+  for (const auto& cps : pages) {
+    const Utf8ByteTable table(cps);
+    for (int round = 0; round < 2000; ++round) {
+      std::string text;
+      const int pieces = static_cast<int>(random() % 12);
+      for (int p = 0; p < pieces; ++p) {
+        const int length = static_cast<int>(random() % 20);
+        const bool ascii = random() % 2 == 0;
+        for (int k = 0; k < length; ++k)
+          text.push_back(static_cast<char>(ascii ? random() % 0x80 : random() % 256));
+      }
+      const std::string expected = reference(cps, text);
+      ASSERT_EQ(written(table, text, false), expected) << round;
+      ASSERT_EQ(written(table, text, true), expected) << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glifon

@@ -52,8 +52,10 @@ int openForCopyOver(const char* path);
 void closeCopyTarget(int fd);
 // Copies the whole pending file over the file open at targetFd, cuts that to the new length
 // and closes it. Interrupts from the first written byte on keep the pending file and name it.
-// false with errno set.
-bool copyOver(PendingFile* from, int targetFd);
+// false with errno set; *begun then says whether the old file had been written to at all
+// (the space a longer text needs is reserved first where the file system can, so that a full
+// disk is found before the old text is touched).
+bool copyOver(PendingFile* from, int targetFd, bool* begun);
 
 // Whether the complete pending file holds exactly the bytes of the file at path (so that
 // putting it in place would change nothing but the time stamps). false when either cannot be

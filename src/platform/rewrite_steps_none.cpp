@@ -27,7 +27,8 @@ int openForCopyOver(const char*) {
   return -1;
 }
 void closeCopyTarget(int) {}
-bool copyOver(PendingFile*, int) {
+bool copyOver(PendingFile*, int, bool* begun) {
+  *begun = false;
   errno = ENOSYS;
   return false;
 }

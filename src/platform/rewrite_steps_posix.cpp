@@ -90,6 +90,27 @@ bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset) {
   return true;
 }
 
+// Makes sure that the file open at fd has room for size bytes without changing its length
+// or contents, so that a disk too full for the new text is found before the old text is
+// overwritten. Where the file system cannot reserve space the copy goes ahead unreserved.
+// false with errno set when the room is not to be had.
+bool reserveSpace(int fd, off_t size) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (size == 0 || seamSpaceReservationOff()) return true;
+  // Only the blocks the file does not hold yet are taken.
+  int result;
+  do {
+    result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+#else
+  (void)fd;
+  (void)size;
+  return true;
+#endif
+}
+
 }  // namespace
 
 std::FILE* createBesideFile(const char* path, PendingFile* file, std::string* target) {
@@ -189,9 +210,10 @@ int openForCopyOver(const char* path) { return open(path, O_WRONLY | O_NOCTTY | 
 
 void closeCopyTarget(int fd) { close(fd); }
 
-bool copyOver(PendingFile* from, int targetFd) {
+bool copyOver(PendingFile* from, int targetFd, bool* begun) {
+  *begun = false;
   struct stat info;
-  if (fstat(from->fd, &info) != 0) {
+  if (fstat(from->fd, &info) != 0 || !reserveSpace(targetFd, info.st_size)) {
     const int saved = errno;
     close(targetFd);
     errno = saved;
@@ -207,7 +229,6 @@ bool copyOver(PendingFile* from, int targetFd) {
   if (block == 0) block = 1;
   std::vector<char> buffer(block);
   bool ok = true;
-  bool begun = false;
   for (off_t at = 0; ok && at < size;) {
     const ssize_t got = pread(from->fd, buffer.data(), buffer.size(), at);
     if (got < 0 && errno == EINTR) continue;
@@ -216,15 +237,18 @@ bool copyOver(PendingFile* from, int targetFd) {
       ok = false;
       break;
     }
+    *begun = true;
     ok = writeAllAt(targetFd, buffer.data(), static_cast<std::size_t>(got), at);
     at += got;
-    if (!begun) {
-      begun = true;
+    if (at == got) {
       reachSeamPoint(SeamPoint::kCopyOverBegun);
       if (buffer.size() < kCopyBlock) buffer.resize(kCopyBlock);
     }
   }
-  if (!begun) reachSeamPoint(SeamPoint::kCopyOverBegun);
+  if (size == 0) {
+    *begun = true;
+    reachSeamPoint(SeamPoint::kCopyOverBegun);
+  }
   if (ok && ftruncate(targetFd, size) != 0) ok = false;
   const int saved = errno;
   if (close(targetFd) != 0 && ok) return false;
@@ -237,8 +261,8 @@ bool pendingMatches(const PendingFile* file, const char* path) {
   if (fd < 0) return false;
   struct stat mine;
   struct stat theirs;
-  bool same = fstat(file->fd, &mine) == 0 && fstat(fd, &theirs) == 0 &&
-              mine.st_size == theirs.st_size;
+  bool same =
+      fstat(file->fd, &mine) == 0 && fstat(fd, &theirs) == 0 && mine.st_size == theirs.st_size;
   std::vector<char> a(kCopyBlock);
   std::vector<char> b(kCopyBlock);
   for (off_t at = 0; same && at < mine.st_size;) {

@@ -13,6 +13,8 @@
 //   GLIFON_TEST_IDENTITY=different        two names of one file are taken for two files
 //   GLIFON_TEST_UNNAMED_FILES=off         unfinished files are named from the start, as on
 //                                         file systems without unnamed files
+//   GLIFON_TEST_RESERVE_SPACE=off         no room is reserved before a copy over an old
+//                                         file, as on file systems that cannot reserve it
 
 namespace glifon {
 
@@ -30,6 +32,8 @@ void reachSeamPoint(SeamPoint point);
 bool seamIdentitiesDiffer();
 // Whether a test asked for no unnamed files.
 bool seamUnnamedFilesOff();
+// Whether a test asked for no space reservation.
+bool seamSpaceReservationOff();
 
 }  // namespace glifon
 

@@ -52,4 +52,9 @@ bool seamUnnamedFilesOff() {
   return answer != nullptr && std::strcmp(answer, "off") == 0;
 }
 
+bool seamSpaceReservationOff() {
+  const char* answer = std::getenv("GLIFON_TEST_RESERVE_SPACE");
+  return answer != nullptr && std::strcmp(answer, "off") == 0;
+}
+
 }  // namespace glifon

@@ -80,14 +80,20 @@ bool FileRewrite::backUp(const std::string& backup) {
 
 bool FileRewrite::copyOverOriginal(int targetFd, std::string* kept) {
   errno = 0;
-  if (copyOver(&pending_, targetFd)) {
+  bool begun = false;
+  if (copyOver(&pending_, targetFd, &begun)) {
     discardPendingFile(&pending_);
     open_ = false;
     return true;
   }
   const int error = errno;
-  *kept = pending_.name;
-  keepPendingFile(&pending_);
+  if (begun) {
+    *kept = pending_.name;
+    keepPendingFile(&pending_);
+  } else {
+    // The old file was not touched: it is whole, and the copy is not needed.
+    discardPendingFile(&pending_);
+  }
   open_ = false;
   errno = error;
   return false;

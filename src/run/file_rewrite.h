@@ -17,7 +17,9 @@
 //   name that cannot be told from another file's, and it keeps its names and owner.
 // - While the complete copy is being copied over, the old file is no longer whole. If that
 //   fails or is interrupted, the copy is kept and its name given: "The converted text is
-//   in %s".
+//   in %s". The room a longer text needs is reserved before the first byte is copied where
+//   the file system allows, so a disk too full for it fails the run with the old file whole
+//   and no copy kept.
 
 #include <cstdio>
 #include <string>

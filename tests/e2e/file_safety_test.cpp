@@ -357,7 +357,7 @@ struct Mount {
   }
 };
 
-TEST(FileSafety, CopyOverOntoAFullFileSystemKeepsTheCopy) {
+TEST(FileSafety, CopyOverOntoAFullFileSystem) {
   if (e2e::targetPlatform() != "posix") GTEST_SKIP() << "only the POSIX build copies over";
   Mount full;
   full.path = makeDir(e2e::scratchDir() + "/full");
@@ -368,35 +368,58 @@ TEST(FileSafety, CopyOverOntoAFullFileSystemKeepsTheCopy) {
   // Whole pages, so that the longer text of -a needs one more, which is not to be had.
   std::string text = repeated(kKoi8, 6000);
   text.resize(4096 * 24, 'x');
-  const std::string file = e2e::writeAt(full.path + "/letter.txt", text);
+  const std::string file = full.path + "/letter.txt";
   const std::string second = full.path + "/second.txt";
-  ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
-  {
-    std::ofstream filler(full.path + "/filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-      filler.flush();
-      if (!filler) break;
-    }
-  }
+  const std::string filler = full.path + "/filler";
   const std::string tmp = makeDir(e2e::scratchDir() + "/tmp", 01777);
   const std::string reference = e2e::scratchDir() + "/reference.txt";
   e2e::writeAt(e2e::scratchDir() + "/in.txt", text);
   ASSERT_EQ(e2e::run({"-ka", e2e::scratchDir() + "/in.txt", reference}).status, 0);
 
-  e2e::Invocation inv;
-  inv.args = {"-ka", file, second};
-  inv.env["TMPDIR"] = tmp;
-  const e2e::Result r = e2e::run(inv);
-  EXPECT_EQ(r.status, 1);
-  const std::string kept = keptPath(r.err);
-  ASSERT_FALSE(kept.empty()) << r.err;
-  EXPECT_EQ(r.err, "Error writing output file " + second + "\nNo space left on device\n" +
-                       kKeptNotice + kept + "\n");
-  EXPECT_TRUE(e2e::readFile(kept) == e2e::readFile(reference));
-  std::remove(kept.c_str());
-  EXPECT_EQ(e2e::directoryEntries(tmp), std::vector<std::string>{});
-  EXPECT_EQ(e2e::directoryEntries(full.path), (std::vector<std::string>{"filler", "letter.txt", "second.txt"}));
+  // The room for the longer text is reserved before the copy begins, so the full disk is
+  // found with the old file untouched; where it cannot be reserved the copy stops halfway
+  // and the complete text is kept in TMPDIR and named.
+  for (const bool reserved : {true, false}) {
+    SCOPED_TRACE(reserved ? "room reserved first" : "no room reserved");
+    if (!reserved && e2e::seamProgramPath().empty()) continue;
+    std::remove(file.c_str());
+    std::remove(second.c_str());
+    std::remove(filler.c_str());
+    e2e::writeAt(file, text);
+    ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
+    {
+      std::ofstream fill(filler, std::ios::binary);
+      const std::string block(4096, 'f');
+      while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        fill.flush();
+        if (!fill) break;
+      }
+    }
+    e2e::Invocation inv;
+    inv.args = {"-ka", file, second};
+    inv.env["TMPDIR"] = tmp;
+    if (!reserved) {
+      inv.program = e2e::seamProgramPath();
+      inv.env["GLIFON_TEST_RESERVE_SPACE"] = "off";
+    }
+    const e2e::Result r = e2e::run(inv);
+    EXPECT_EQ(r.status, 1);
+    const std::string failure =
+        "Error writing output file " + second + "\nNo space left on device\n";
+    if (reserved) {
+      EXPECT_EQ(r.err, failure);
+      EXPECT_TRUE(e2e::readFile(file) == text);
+    } else {
+      const std::string kept = keptPath(r.err);
+      ASSERT_FALSE(kept.empty()) << r.err;
+      EXPECT_EQ(r.err, failure + kKeptNotice + kept + "\n");
+      EXPECT_TRUE(e2e::readFile(kept) == e2e::readFile(reference));
+      std::remove(kept.c_str());
+    }
+    EXPECT_EQ(e2e::directoryEntries(tmp), std::vector<std::string>{});
+    EXPECT_EQ(e2e::directoryEntries(full.path),
+              (std::vector<std::string>{"filler", "letter.txt", "second.txt"}));
+  }
 }
 
 TEST(FileSafety, SecondViewOfTheFileIsCopiedFirst) {

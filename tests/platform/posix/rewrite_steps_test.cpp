@@ -2,6 +2,8 @@
 // existing file leaves exactly its bytes there, whether the old text was longer or shorter,
 // under every name of the file.
 
+#include "platform/rewrite_steps.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "platform/rewrite_steps.h"
 
 namespace glifon {
 namespace {
@@ -88,7 +88,9 @@ TEST_F(RewriteSteps, CopyOverLeavesExactlyTheNewBytes) {
 
     const int fd = openForCopyOver(target.c_str());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(copyOver(&pending, fd));
+    bool begun = false;
+    ASSERT_TRUE(copyOver(&pending, fd, &begun));
+    EXPECT_TRUE(begun);
     EXPECT_TRUE(readAll(target) == text);
     EXPECT_TRUE(readAll(second) == text);
     const std::string kept = pending.name;

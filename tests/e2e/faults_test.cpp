@@ -149,9 +149,16 @@ TEST(DiskFaults, InputOrOutputThatCannotBeOpenedLeavesTheOutputAlone) {
   EXPECT_EQ(e2e::directoryEntries(dir), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
+// The superuser may write in read-only directories and files: as the superuser, the cases
+// that need them run the program as nobody (through setpriv), else as the user. (Not the
+// Windows NT program: wine keeps its set-up in the home of the user who runs it.)
+std::string userHeldByPermissions() { return geteuid() == 0 && !onNt() ? "nobody" : ""; }
+
 // Runs -k in out with TMPDIR set, the output being an existing file or the input file itself:
-// the tmpfile error, and both files as they were.
-void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
+// the tmpfile error, and both files as they were. asUser: the user to run as, if not the
+// caller (the files are then that user's to write).
+void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why,
+                           const std::string& asUser = "") {
   SCOPED_TRACE(tmpdir);
   const std::string dir = makeDir("d");
   const std::string in = dir + "/in.txt";
@@ -160,6 +167,12 @@ void expectSpoolNotCreated(const std::string& tmpdir, const std::string& why) {
     e2e::writeAt(in, kKoi8);
     e2e::writeAt(out, kKeep);
     e2e::Invocation inv;
+    if (!asUser.empty()) {
+      chmod(dir.c_str(), 0777);
+      chmod(in.c_str(), 0666);
+      chmod(out.c_str(), 0666);
+      inv.asUser = asUser;
+    }
     inv.args = {"-k", arg(in), arg(target)};
     inv.env["TMPDIR"] = tmpdir;
     const e2e::Result r = e2e::run(inv);
@@ -188,11 +201,12 @@ TEST(DiskFaults, SpoolInAReadOnlyDirectory) {
   if (onNt()) GTEST_SKIP() << kNoTmpdirOnNt;
   const std::string locked = makeDir("locked");
   chmod(locked.c_str(), 0555);
-  if (canCreateIn(locked)) {
+  const std::string asUser = userHeldByPermissions();
+  if (asUser.empty() && canCreateIn(locked)) {
     chmod(locked.c_str(), 0755);
     GTEST_SKIP() << "running as the superuser: a read-only directory takes new files";
   }
-  expectSpoolNotCreated(locked, "Permission denied");
+  expectSpoolNotCreated(locked, "Permission denied", asUser);
   chmod(locked.c_str(), 0755);
 }
 
@@ -336,13 +350,25 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   const std::string readOnly = e2e::writeAt(dir + "/read-only.txt", kKoi8);
   chmod(locked.c_str(), 0555);
   chmod(readOnly.c_str(), 0444);
-  if (canCreateIn(locked) || access(readOnly.c_str(), W_OK) == 0) {
+  const std::string asUser = userHeldByPermissions();
+  if (asUser.empty() && (canCreateIn(locked) || access(readOnly.c_str(), W_OK) == 0)) {
     chmod(locked.c_str(), 0755);
     GTEST_SKIP() << "running as the superuser: read-only directories and files are writable";
   }
+  if (!asUser.empty()) {
+    // The files are the other user's to write, the directories are not.
+    chmod(inLocked.c_str(), 0666);
+    chmod(largeInLocked.c_str(), 0666);
+  }
+  const auto runAs = [&asUser](const std::vector<std::string>& args) {
+    e2e::Invocation inv;
+    inv.args = args;
+    inv.asUser = asUser;
+    return e2e::run(inv);
+  };
   // A directory that takes no new file: the file itself is still rewritten.
-  e2e::Result r = e2e::run({"-k", arg(inLocked), arg(inLocked)});
-  const e2e::Result largeRun = e2e::run({"-k", arg(largeInLocked), arg(largeInLocked)});
+  e2e::Result r = runAs({"-k", arg(inLocked), arg(inLocked)});
+  const e2e::Result largeRun = runAs({"-k", arg(largeInLocked), arg(largeInLocked)});
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::readFile(inLocked), kCp866);
@@ -351,7 +377,7 @@ TEST(SameFileOutput, WrittenInPlaceWhereNoNewFileMayBeMade) {
   EXPECT_EQ(e2e::directoryEntries(locked), (std::vector<std::string>{"large.txt", "letter.txt"}));
 
   // A file its user may not write stays so: no new file takes its place.
-  r = e2e::run({"-k", arg(readOnly), arg(readOnly)});
+  r = runAs({"-k", arg(readOnly), arg(readOnly)});
   EXPECT_EQ(r.err,
             onConsole("Error creating output file " + arg(readOnly) + "\nPermission denied\n"));
   EXPECT_EQ(r.status, 1);

@@ -13,6 +13,8 @@
 //   GLIFON_TEST_IDENTITY=different        two names of one file are taken for two files
 //   GLIFON_TEST_UNNAMED_FILES=off         unfinished files are named from the start, as on
 //                                         file systems without unnamed files
+//   GLIFON_TEST_PROGRESS=at-once          a batch's count of files done shows from the first
+//                                         file on, not only once the batch has taken a second
 
 namespace glifon {
 
@@ -30,6 +32,8 @@ void reachSeamPoint(SeamPoint point);
 bool seamIdentitiesDiffer();
 // Whether a test asked for no unnamed files.
 bool seamUnnamedFilesOff();
+// Whether a test asked for a batch's count of files done at once.
+bool seamProgressAtOnce();
 
 }  // namespace glifon
 

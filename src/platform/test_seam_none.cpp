@@ -8,5 +8,6 @@ bool seamsActive() { return false; }
 void reachSeamPoint(SeamPoint) {}
 bool seamIdentitiesDiffer() { return false; }
 bool seamUnnamedFilesOff() { return false; }
+bool seamProgressAtOnce() { return false; }
 
 }  // namespace glifon

@@ -15,6 +15,8 @@
 //                                         file systems without unnamed files
 //   GLIFON_TEST_RESERVE_SPACE=off         no room is reserved before a copy over an old
 //                                         file, as on file systems that cannot reserve it
+//   GLIFON_TEST_PROGRESS=at-once          a batch's count of files done shows from the first
+//                                         file on, not only once the batch has taken a second
 
 namespace glifon {
 
@@ -34,6 +36,8 @@ bool seamIdentitiesDiffer();
 bool seamUnnamedFilesOff();
 // Whether a test asked for no space reservation.
 bool seamSpaceReservationOff();
+// Whether a test asked for a batch's count of files done at once.
+bool seamProgressAtOnce();
 
 }  // namespace glifon
 

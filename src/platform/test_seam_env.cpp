@@ -57,4 +57,9 @@ bool seamSpaceReservationOff() {
   return answer != nullptr && std::strcmp(answer, "off") == 0;
 }
 
+bool seamProgressAtOnce() {
+  const char* answer = std::getenv("GLIFON_TEST_PROGRESS");
+  return answer != nullptr && std::strcmp(answer, "at-once") == 0;
+}
+
 }  // namespace glifon

@@ -9,5 +9,6 @@ void reachSeamPoint(SeamPoint) {}
 bool seamIdentitiesDiffer() { return false; }
 bool seamUnnamedFilesOff() { return false; }
 bool seamSpaceReservationOff() { return false; }
+bool seamProgressAtOnce() { return false; }
 
 }  // namespace glifon

@@ -23,6 +23,7 @@
 #include "detect/utf8_census.h"
 #include "platform/file_identity.h"
 #include "platform/jobs.h"
+#include "platform/test_seam.h"
 #include "run/detection_run.h"
 #include "run/run.h"
 
@@ -73,7 +74,10 @@ class ProgressCount {
       : messages_(messages), total_(total), start_(std::chrono::steady_clock::now()) {}
   void update(std::size_t ended) {
     if (ended >= total_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    if (!shown_ && !seamProgressAtOnce() &&
+        std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+      return;
+    }
     shown_ = true;
     messages_.progress("glifon: " + std::to_string(ended) + " of " + std::to_string(total_) +
                        " files");

@@ -218,6 +218,9 @@ TEST(InPlace, OptionsAndRefusals) {
        "glifon: -a and -c can not be used with --in-place\n", 1},
       {{e2e::arg(dir + "/a.txt"), "-c", "--in-place", e2e::arg(dir + "/b.txt")}, "", "",
        "glifon: -a and -c can not be used with --in-place\n", 1},
+      // A listing would put the clipboard's mended text back instead of listing the files.
+      {{"--list", "-c", e2e::arg(dir + "/a.txt")}, "", "",
+       "glifon: -c can not be used with --list\n", 1},
       {{"--in-place"}, "", "", "glifon: --in-place needs a FILE\n", 1},
       {{"--backup", e2e::arg(dir + "/a.txt")}, "", "", "glifon: --backup needs --in-place\n", 1},
       {{"--in-place", "--jobs=0", e2e::arg(dir + "/a.txt")}, "", "",

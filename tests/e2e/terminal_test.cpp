@@ -102,4 +102,75 @@ TEST(OnATerminal, AHintBeforeReadingStandardInput) {
   EXPECT_EQ(r.out, "plain text\n");
 }
 
+// What a terminal shows of text written with "\r" (back to the line's start) and "\x1b[K"
+// (clear to the line's end), as a batch's count of files done writes it.
+std::string shownOnTerminal(const std::string& written) {
+  std::string screen;
+  std::size_t lineStart = 0;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (written.compare(i, 3, "\x1b[K") == 0) {
+      screen.resize(lineStart + column);
+      i += 2;
+    } else if (c == '\n') {
+      screen.resize(lineStart + column);
+      screen += '\n';
+      lineStart = screen.size();
+      column = 0;
+    } else {
+      if (lineStart + column < screen.size()) {
+        screen[lineStart + column] = c;
+      } else {
+        screen += c;
+      }
+      ++column;
+    }
+  }
+  return screen;
+}
+
+// On a terminal a batch shows how many files are done on one line of standard error, which
+// each report line replaces and which is gone at the end. (The test build shows it from the
+// first file on; the program shows it once a batch has taken a second.)
+TEST(OnATerminal, ABatchCountsTheFilesDone) {
+  if (e2e::targetPlatform() != "posix" || e2e::seamProgramPath().empty()) {
+    GTEST_SKIP() << "needs the POSIX test build with seams";
+  }
+  const std::string dir = e2e::scratchDir();
+  const std::string koi8 = e2e::readFile(e2e::samplePath("note.koi8"));
+  const std::string lines =
+      "a.txt: input koi8->cp866, output cp866\n"
+      "b.txt: input koi8->cp866, output cp866\n"
+      "c.txt: input koi8->cp866, output cp866\n";
+  for (const char* jobs : {"--jobs=1", "--jobs=2"}) {
+    SCOPED_TRACE(jobs);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) e2e::writeAt(dir + "/" + name, koi8);
+    e2e::terminal::Invocation invocation;
+    invocation.argv = {e2e::seamProgramPath(), "--in-place", jobs, "a.txt", "b.txt", "c.txt"};
+    invocation.env["GLIFON_TEST_PROGRESS"] = "at-once";
+    invocation.errorOnTerminal = true;
+    invocation.workDir = dir;
+    const e2e::terminal::Result r = e2e::terminal::run(invocation);
+    EXPECT_EQ(r.status, 0);
+    if (std::string(jobs) == "--jobs=1") {
+      EXPECT_NE(r.out.find("\rglifon: 1 of 3 files\x1b[K"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(r.out.find("\rglifon: 2 of 3 files\x1b[K"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("3 of 3"), std::string::npos) << r.out;
+    EXPECT_EQ(shownOnTerminal(r.out), lines) << r.out;
+  }
+  // Into a file or a pipe, never.
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) e2e::writeAt(dir + "/" + name, koi8);
+  e2e::terminal::Invocation invocation;
+  invocation.argv = {e2e::seamProgramPath(), "--in-place", "--jobs=1", "a.txt", "b.txt", "c.txt"};
+  invocation.env["GLIFON_TEST_PROGRESS"] = "at-once";
+  invocation.workDir = dir;
+  const e2e::terminal::Result r = e2e::terminal::run(invocation);
+  EXPECT_EQ(r.err, lines);
+  EXPECT_EQ(r.out, "");
+}
+
 }  // namespace

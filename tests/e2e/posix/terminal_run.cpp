@@ -109,8 +109,8 @@ Result run(const Invocation& invocation) {
     setsid();
     ioctl(slave.fd, TIOCSCTTY, 0);
     const int input = invocation.inputOnTerminal ? slave.fd : fileno(in.get());
-    if (dup2(input, 0) < 0 || dup2(slave.fd, 1) < 0 || dup2(fileno(err.get()), 2) < 0)
-      _exit(126);
+    const int error = invocation.errorOnTerminal ? slave.fd : fileno(err.get());
+    if (dup2(input, 0) < 0 || dup2(slave.fd, 1) < 0 || dup2(error, 2) < 0) _exit(126);
     close(master.fd);
     close(slave.fd);
     if (!invocation.workDir.empty() && chdir(invocation.workDir.c_str()) != 0) _exit(126);

@@ -30,6 +30,8 @@ struct Invocation {
   // Standard input is the terminal too, as when a user types: input is typed into it (with
   // line editing, so plain lines only), followed by an end of file (Ctrl-D).
   bool inputOnTerminal = false;
+  // Standard error is the terminal too: what it writes arrives in Result::out with the rest.
+  bool errorOnTerminal = false;
 };
 
 struct Result {

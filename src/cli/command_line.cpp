@@ -158,6 +158,8 @@ void checkBatchOptions(const Options& options, bool sawAll, bool sawClipboard) {
   if (options.inPlace && (sawAll || sawClipboard)) {
     fail("glifon: -a and -c can not be used with --in-place\n");
   }
+  // The clipboard's run would take the place of the listing and change the clipboard.
+  if (options.list && sawClipboard) fail("glifon: -c can not be used with --list\n");
   if (options.inPlace && options.files.empty()) fail("glifon: --in-place needs a FILE\n");
   if (options.backupSuffix && !options.inPlace) fail("glifon: --backup needs --in-place\n");
 }

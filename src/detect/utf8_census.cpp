@@ -80,10 +80,11 @@ bool Utf8Census::finish() {
     Counter counter{counts_};
     decoder_.decode(head_, headSize_, counter);  // a start of the mark and nothing else
   }
-  if (!decided()) {
-    Counter counter{counts_};
-    decoder_.finish(counter);
-  }
+  // A sequence that the end of the input cuts short leaves the text UTF-8, so the decoder's
+  // finish(), which would count it invalid, is not asked: the text was cut inside its last
+  // character (a fixed-size piece of a file, a transfer that stopped), and that character
+  // alone is written as a replacement and counted in the warning. Read as an 8-bit page, the
+  // whole text would be garbage.
   return takenAsUtf8(counts_);
 }
 

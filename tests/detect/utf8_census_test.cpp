@@ -186,7 +186,12 @@ TEST(Utf8CensusTest, TheRuleCaseByCase) {
       {"U+052F is still Cyrillic", "\xD4\xAF", true},
       {"an emoji", "\xF0\x9F\x98\x80", false},
       {"Cyrillic with one invalid byte", cyrillic + "\xFF", false},
-      {"Cyrillic cut at the end", cyrillic + "\xD0", false},
+      // The end of the input may cut the last character short: a piece of a UTF-8 file.
+      {"Cyrillic cut at the end", cyrillic + "\xD0", true},
+      {"Cyrillic cut at the end inside three bytes", cyrillic + "\xE2\x80", true},
+      {"a cut sequence and nothing else", "ab\xD0", false},
+      {"a cut sequence after Chinese", "\xE4\xB8\xAD\xE6\x96\x87\xD0", false},
+      {"Cyrillic cut in the middle", cyrillic + "\xD0 " + cyrillic, false},
       {"Cyrillic with an overlong form", cyrillic + "\xC0\xAF", false},
       {"Cyrillic with a surrogate", cyrillic + "\xED\xA0\x80", false},
       // 8-bit words that happen to be valid UTF-8.

@@ -1,5 +1,6 @@
 // File identity on POSIX: device and inode numbers from fstat and stat.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -38,5 +39,18 @@ bool fileSizeLimitedBelow(std::uint64_t bytes) {
 }
 
 long streamOffset(std::FILE* stream) { return std::ftell(stream); }
+
+void widenPipe(std::FILE* stream) {
+#ifdef F_SETPIPE_SZ
+  struct stat info;
+  const int fd = fileno(stream);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  // A pipe of 1 MiB (the usual ceiling for a process without privileges), or of 256 KiB
+  // where that is refused; a pipe that cannot grow keeps its size, and only costs time.
+  if (fcntl(fd, F_SETPIPE_SZ, 1 << 20) < 0) fcntl(fd, F_SETPIPE_SZ, 1 << 18);
+#else
+  (void)stream;
+#endif
+}
 
 }  // namespace glifon

@@ -206,12 +206,23 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
   return compactBytes(&r, end, end, w, openCrs, keepAsItIs);
 }
 
-// The same over thirty-two bytes with 256-bit registers: each 128-bit half is packed by its
-// own shuffle, and the four 8-byte quarters are stored one after the other. (Without the
-// shortcut for a piece with no CR, every piece waits on its table look-ups: twice as slow.)
-// The line-end rule is decided on the bytes as read; each piece goes through convert (the
-// bytes as they are, or the output table) before it is packed, and compactBytes gets perByte
-// for the same. CR and LF are below 0x80, so a table leaves them for the rule to find.
+// 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 32 - k select the lanes k and up.
+struct LaneWindow {
+  unsigned char mask[64] = {};
+  constexpr LaneWindow() {
+    for (int i = 32; i < 64; ++i) mask[i] = 0xFF;
+  }
+};
+constexpr LaneWindow kLaneWindow;
+
+// The same over thirty-two bytes with 256-bit registers. A piece with at most two CRs, each
+// before an LF (most pieces of a text with CR LF line ends, and every piece without a CR), is
+// put together from itself and the same bytes read one and two further on, one blend each;
+// any other piece has its 128-bit halves packed by a shuffle each, and the four 8-byte
+// quarters stored one after the other. The line-end rule is decided on the bytes as read;
+// each piece goes through convert (the bytes as they are, or the output table) once it is
+// put together, and compactBytes gets perByte for the same. CR and LF are below 0x80, so a table
+// leaves them for the rule to find.
 template <class Byte, class Convert, class PerByte>
 __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
                                                                   unsigned char* w,
@@ -222,18 +233,35 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
   const __m128i upperHalf = _mm_set1_epi8(8);
-  while (end - r >= 33) {
+  while (end - r >= 34) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-    __m256i v = convert(raw);
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
     const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
-    if (_mm256_testz_si256(isCr, isCr)) {
-      // No CR: most of a text with lines of some length; moved as it is.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
-      w += 32;
+    const unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+    const unsigned beforeLfs = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf))));
+    const unsigned others = beforeLfs & (beforeLfs - 1);
+    if (crs == beforeLfs && (others & (others - 1)) == 0) {
+      // No CR, or one or two, each before an LF: the text of the lines a CR LF or CR-free
+      // piece at a time. The lanes from the first CR on come from the bytes one further on,
+      // those from the second CR on (one lane earlier) from two further on.
+      const std::uint64_t drops = beforeLfs;
+      const int first = __builtin_ctzll(drops | std::uint64_t{1} << 32);
+      const int second = __builtin_ctzll((drops & (drops - 1)) | std::uint64_t{1} << 33);
+      const __m256i fromNext =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 32 - first));
+      const __m256i fromAfter =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 33 - second));
+      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 2));
+      const __m256i lines =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(raw, next, fromNext), after, fromAfter);
+      // In place, w never passes r: the store reaches no byte that has not been loaded yet.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), convert(lines));
+      w += 32 - _mm_popcnt_u32(beforeLfs);
       r += 32;
       continue;
     }
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    __m256i v = convert(raw);
     const __m256i crRun = _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, cr));
     if (!_mm256_testz_si256(crRun, crRun)) {
       w = compactBytes(&r, r + 32, end, w, openCrs, perByte);
@@ -332,6 +360,49 @@ __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned cha
   for (; i < count; ++i) to[i] = map[from[i]];
 }
 
+// A table that changes only a few bytes below 0x80: the upper half as above, then each
+// changed low byte put in its lanes (its lanes of the input, so that a byte the upper half
+// maps to is never changed twice).
+struct LowChanges {
+  __m256i from[kMaxLowChanges];
+  __m256i to[kMaxLowChanges];
+  int count;
+};
+
+__attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable& table) {
+  LowChanges changes;
+  changes.count = table.lowChangeCount;
+  for (int k = 0; k < changes.count; ++k) {
+    const unsigned char b = table.lowChanges[k];
+    changes.from[k] = _mm256_set1_epi8(static_cast<char>(b));
+    changes.to[k] = _mm256_set1_epi8(static_cast<char>(table.map[b]));
+  }
+  return changes;
+}
+
+__attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, __m256i v,
+                                                             __m256i out) {
+  for (int k = 0; k < changes.count; ++k) {
+    out = _mm256_blendv_epi8(out, changes.to[k], _mm256_cmpeq_epi8(v, changes.from[k]));
+  }
+  return out;
+}
+
+__attribute__((target("avx2"))) void translateFewLowChangesVector(const ByteTable& table,
+                                                                  const unsigned char* from,
+                                                                  std::size_t count,
+                                                                  unsigned char* to) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
+  const LowChanges changes = loadLowChanges(table);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        putLowChanges(changes, v, translate32(shuffles, v)));
+  }
+  for (; i < count; ++i) to[i] = table.map[from[i]];
+}
+
 // Any table: the low half's 128 entries and the high half's, each picked as above by the
 // byte's low seven bits, and bit 7 choosing between them.
 struct FullTableShuffles {
@@ -377,6 +448,26 @@ struct TranslatePiece {
     return translate32(shuffles, v);
   }
 };
+
+struct TranslatePieceWithLowChanges {
+  const UpperHalfShuffles& shuffles;
+  const LowChanges& changes;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i v) const {
+    return putLowChanges(changes, v, translate32(shuffles, v));
+  }
+};
+
+// The same with a table that changes a few bytes below 0x80, none of them CR or LF.
+__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowChangesWide(
+    const ByteTable& table, const unsigned char* from, const unsigned char* end, unsigned char* w,
+    std::uint64_t* openCrs) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
+  const LowChanges changes = loadLowChanges(table);
+  const unsigned char* const map = table.map;
+  const auto throughMap = [map](unsigned char c) { return map[c]; };
+  return compactWide(from, end, w, openCrs, TranslatePieceWithLowChanges{shuffles, changes},
+                     throughMap);
+}
 
 // The line-end rule and the table in one go, from the input block into the output.
 __attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
@@ -442,10 +533,15 @@ bool havePackingShuffle() {
 }  // namespace
 
 void fillLowHalfFlag(ByteTable& table) {
-  table.lowHalfUnchanged = true;
+  table.lowChangeCount = 0;
   for (int b = 0; b < 0x80; ++b) {
-    if (table.map[b] != b) table.lowHalfUnchanged = false;
+    if (table.map[b] == b) continue;
+    if (table.lowChangeCount < kMaxLowChanges) {
+      table.lowChanges[table.lowChangeCount] = static_cast<unsigned char>(b);
+    }
+    ++table.lowChangeCount;
   }
+  table.lowHalfUnchanged = table.lowChangeCount == 0;
   table.identity = table.lowHalfUnchanged;
   for (int b = 0x80; b < 0x100; ++b) {
     if (table.map[b] != b) table.identity = false;
@@ -485,6 +581,10 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
     translateUpperHalfVector(table.map, from, count, to);
     return;
   }
+  if (table.lowChangeCount <= kMaxLowChanges && count >= 32 && haveAvx2()) {
+    translateFewLowChangesVector(table, from, count, to);
+    return;
+  }
   if (count >= 32 && haveAvx2()) {
     translateFullTableVector(table.map, from, count, to);
     return;
@@ -498,6 +598,11 @@ unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, 
 #if GLIFON_X86_KERNELS
   if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
     return compactAndTranslateWide(table.map, from, end, to, openCrs);
+  }
+  // The rule turns a CR into an LF after the table: both must be bytes the table keeps.
+  if (table.lowChangeCount <= kMaxLowChanges && table.map[kCr] == kCr && table.map[kLf] == kLf &&
+      haveAvx2() && havePackingShuffle()) {
+    return compactAndTranslateFewLowChangesWide(table, from, end, to, openCrs);
   }
 #endif
   unsigned char* const textEnd = compactLineEnds(from, end, openCrs);

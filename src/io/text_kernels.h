@@ -13,6 +13,9 @@ namespace glifon {
 // The first c in [from, end), or end.
 unsigned char* findByte(unsigned char* from, unsigned char* end, unsigned char c);
 
+// At most this many bytes below 0x80 that a table changes are kept in its list of them.
+constexpr int kMaxLowChanges = 8;
+
 // A full byte table for an output pass.
 struct ByteTable {
   unsigned char map[256];
@@ -20,9 +23,15 @@ struct ByteTable {
   // map[b] == b for every b (text read as characters: the conversion after the table does
   // the work), so translating is copying.
   bool identity = false;
+  // How many bytes below 0x80 map to another byte, and, when no more than kMaxLowChanges,
+  // which (a transfile that also swaps a few Latin letters): those are put right after the
+  // upper half is translated, so that such a table costs little more than a decode's. Until
+  // fillLowHalfFlag has looked, every one of them counts as changed.
+  int lowChangeCount = 0x80;
+  unsigned char lowChanges[kMaxLowChanges] = {};
 };
 
-// Sets lowHalfUnchanged and identity from the map.
+// Sets lowHalfUnchanged, identity and the low changes from the map.
 void fillLowHalfFlag(ByteTable& table);
 
 // to[i] = table.map[from[i]] for count bytes; from and to may be the same memory.

@@ -360,22 +360,27 @@ __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned cha
   for (; i < count; ++i) to[i] = map[from[i]];
 }
 
-// A table that changes only a few bytes below 0x80: the upper half as above, then each
-// changed low byte put in its lanes (its lanes of the input, so that a byte the upper half
-// maps to is never changed twice).
+// A table that changes only a few stretches of bytes below 0x80: the upper half as above,
+// then each stretch put in its lanes (found in the input, so that a byte the upper half maps
+// to is never changed twice): a single byte by its value, a longer stretch by its distance.
 struct LowChanges {
-  __m256i from[kMaxLowChanges];
-  __m256i to[kMaxLowChanges];
+  __m256i first[kMaxLowRuns];
+  __m256i span[kMaxLowRuns];   // last - first
+  __m256i value[kMaxLowRuns];  // a single byte's new value, or a stretch's shift
+  bool single[kMaxLowRuns];
   int count;
 };
 
 __attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable& table) {
   LowChanges changes;
-  changes.count = table.lowChangeCount;
+  changes.count = table.lowRunCount;
   for (int k = 0; k < changes.count; ++k) {
-    const unsigned char b = table.lowChanges[k];
-    changes.from[k] = _mm256_set1_epi8(static_cast<char>(b));
-    changes.to[k] = _mm256_set1_epi8(static_cast<char>(table.map[b]));
+    const LowRun& run = table.lowRuns[k];
+    changes.single[k] = run.first == run.last;
+    changes.first[k] = _mm256_set1_epi8(static_cast<char>(run.first));
+    changes.span[k] = _mm256_set1_epi8(static_cast<char>(run.last - run.first));
+    changes.value[k] =
+        _mm256_set1_epi8(static_cast<char>(changes.single[k] ? table.map[run.first] : run.shift));
   }
   return changes;
 }
@@ -383,7 +388,13 @@ __attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable
 __attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, __m256i v,
                                                              __m256i out) {
   for (int k = 0; k < changes.count; ++k) {
-    out = _mm256_blendv_epi8(out, changes.to[k], _mm256_cmpeq_epi8(v, changes.from[k]));
+    if (changes.single[k]) {
+      out = _mm256_blendv_epi8(out, changes.value[k], _mm256_cmpeq_epi8(v, changes.first[k]));
+      continue;
+    }
+    const __m256i offset = _mm256_sub_epi8(v, changes.first[k]);
+    const __m256i inside = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, changes.span[k]), offset);
+    out = _mm256_blendv_epi8(out, _mm256_add_epi8(v, changes.value[k]), inside);
   }
   return out;
 }
@@ -532,16 +543,32 @@ bool havePackingShuffle() {
 
 }  // namespace
 
+// What the stretches of a table cost a piece, in vector steps: two for a single byte, five
+// for a longer stretch; beyond kLowRunBudget the kernel for any table is the faster.
+constexpr int kLowRunBudget = 16;
+
 void fillLowHalfFlag(ByteTable& table) {
-  table.lowChangeCount = 0;
+  int runs = 0;
+  int cost = 0;
+  bool changed = false;
   for (int b = 0; b < 0x80; ++b) {
     if (table.map[b] == b) continue;
-    if (table.lowChangeCount < kMaxLowChanges) {
-      table.lowChanges[table.lowChangeCount] = static_cast<unsigned char>(b);
+    changed = true;
+    const unsigned char shift = static_cast<unsigned char>(table.map[b] - b);
+    LowRun* const last = runs > 0 && runs <= kMaxLowRuns ? &table.lowRuns[runs - 1] : nullptr;
+    if (last != nullptr && last->last == b - 1 && last->shift == shift) {
+      if (last->first == last->last) cost += 3;  // a single byte no more
+      last->last = static_cast<unsigned char>(b);
+      continue;
     }
-    ++table.lowChangeCount;
+    if (runs < kMaxLowRuns) {
+      table.lowRuns[runs] = {static_cast<unsigned char>(b), static_cast<unsigned char>(b), shift};
+    }
+    ++runs;
+    cost += 2;
   }
-  table.lowHalfUnchanged = table.lowChangeCount == 0;
+  table.lowRunCount = runs <= kMaxLowRuns && cost <= kLowRunBudget ? runs : kMaxLowRuns + 1;
+  table.lowHalfUnchanged = !changed;
   table.identity = table.lowHalfUnchanged;
   for (int b = 0x80; b < 0x100; ++b) {
     if (table.map[b] != b) table.identity = false;
@@ -581,7 +608,7 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
     translateUpperHalfVector(table.map, from, count, to);
     return;
   }
-  if (table.lowChangeCount <= kMaxLowChanges && count >= 32 && haveAvx2()) {
+  if (table.lowRunCount <= kMaxLowRuns && count >= 32 && haveAvx2()) {
     translateFewLowChangesVector(table, from, count, to);
     return;
   }
@@ -600,7 +627,7 @@ unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, 
     return compactAndTranslateWide(table.map, from, end, to, openCrs);
   }
   // The rule turns a CR into an LF after the table: both must be bytes the table keeps.
-  if (table.lowChangeCount <= kMaxLowChanges && table.map[kCr] == kCr && table.map[kLf] == kLf &&
+  if (table.lowRunCount <= kMaxLowRuns && table.map[kCr] == kCr && table.map[kLf] == kLf &&
       haveAvx2() && havePackingShuffle()) {
     return compactAndTranslateFewLowChangesWide(table, from, end, to, openCrs);
   }

@@ -13,8 +13,15 @@ namespace glifon {
 // The first c in [from, end), or end.
 unsigned char* findByte(unsigned char* from, unsigned char* end, unsigned char c);
 
-// At most this many bytes below 0x80 that a table changes are kept in its list of them.
-constexpr int kMaxLowChanges = 8;
+// Bytes below 0x80 that a table maps to another byte, as a stretch that moves by one
+// distance: map[b] == b + shift (modulo 256) for first <= b <= last.
+struct LowRun {
+  unsigned char first;
+  unsigned char last;
+  unsigned char shift;
+};
+// At most this many stretches are listed.
+constexpr int kMaxLowRuns = 8;
 
 // A full byte table for an output pass.
 struct ByteTable {
@@ -23,15 +30,16 @@ struct ByteTable {
   // map[b] == b for every b (text read as characters: the conversion after the table does
   // the work), so translating is copying.
   bool identity = false;
-  // How many bytes below 0x80 map to another byte, and, when no more than kMaxLowChanges,
-  // which (a transfile that also swaps a few Latin letters): those are put right after the
-  // upper half is translated, so that such a table costs little more than a decode's. Until
-  // fillLowHalfFlag has looked, every one of them counts as changed.
-  int lowChangeCount = 0x80;
-  unsigned char lowChanges[kMaxLowChanges] = {};
+  // The bytes below 0x80 that the table changes, as stretches (a transfile that swaps two
+  // Latin letters has two of one byte, one that changes their case two of 26), when they are
+  // few enough to be put in one after another once the upper half is translated, so that such
+  // a table costs little more than a decode's; lowRunCount is above kMaxLowRuns otherwise,
+  // and until fillLowHalfFlag has looked.
+  int lowRunCount = kMaxLowRuns + 1;
+  LowRun lowRuns[kMaxLowRuns] = {};
 };
 
-// Sets lowHalfUnchanged, identity and the low changes from the map.
+// Sets lowHalfUnchanged, identity and the low stretches from the map.
 void fillLowHalfFlag(ByteTable& table);
 
 // to[i] = table.map[from[i]] for count bytes; from and to may be the same memory.

@@ -352,11 +352,13 @@ std::string crLfLines(std::mt19937& random, std::size_t length) {
 }
 
 TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
-  // Up to one more changed byte below 0x80 than the vector versions list, some of them CR or
-  // LF, some mapped to upper-half bytes whose own entries map back into the low half.
+  // Up to one more stretch of changed bytes below 0x80 than the vector versions list, or
+  // stretches that cost more than those put in one by one: single bytes (some of them CR or
+  // LF, some mapped to upper-half bytes whose own entries map back into the low half), and
+  // runs of bytes all moved by one distance, next to each other or overlapping.
   std::mt19937 random(1103);
-  for (int round = 0; round < 1200; ++round) {
-    const int changes = round % (kMaxLowChanges + 2);
+  for (int round = 0; round < 2400; ++round) {
+    const int changes = round % (kMaxLowRuns + 2);
     ByteTable table;
     for (int v = 0; v < 256; ++v) {
       table.map[v] = static_cast<unsigned char>(v < 0x80 ? v : random() % 256);
@@ -364,7 +366,15 @@ TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
     for (int k = 0; k < changes; ++k) {
       const int b = round % 7 == 0 && k == 0 ? (round % 2 == 0 ? '\r' : '\n')
                                              : static_cast<int>(random() % 0x80);
-      table.map[b] = static_cast<unsigned char>(random() % 256);
+      if (round % 3 == 0) {
+        const int length = 1 + static_cast<int>(random() % 30);
+        const int shift = static_cast<int>(random() % 256);
+        for (int c = b; c < b + length && c < 0x80; ++c) {
+          table.map[c] = static_cast<unsigned char>(c + shift);
+        }
+      } else {
+        table.map[b] = static_cast<unsigned char>(random() % 256);
+      }
     }
     fillLowHalfFlag(table);
     const std::size_t length = random() % 400;

@@ -217,11 +217,11 @@ constexpr LaneWindow kLaneWindow;
 
 // The same over thirty-two bytes with 256-bit registers. A piece with at most two CRs, each
 // before an LF (most pieces of a text with CR LF line ends, and every piece without a CR), is
-// put together from itself and the same bytes read one and two further on, one blend each;
+// put together from itself and itself moved down by one and by two lanes, one blend each;
 // any other piece has its 128-bit halves packed by a shuffle each, and the four 8-byte
 // quarters stored one after the other. The line-end rule is decided on the bytes as read;
-// each piece goes through convert (the bytes as they are, or the output table) once it is
-// put together, and compactBytes gets perByte for the same. CR and LF are below 0x80, so a table
+// each piece goes through convert (the bytes as they are, or the output table) first, and
+// compactBytes gets perByte for the same. CR and LF are below 0x80, so a table
 // leaves them for the rule to find.
 template <class Byte, class Convert, class PerByte>
 __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
@@ -233,9 +233,11 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
   const __m128i upperHalf = _mm_set1_epi8(8);
-  while (end - r >= 34) {
+  while (end - r >= 33) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    // Converted at once: the table's work does not wait for the CRs to be found.
+    __m256i v = convert(raw);
     const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
     const unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
     const unsigned beforeLfs = static_cast<unsigned>(
@@ -243,8 +245,9 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
     const unsigned others = beforeLfs & (beforeLfs - 1);
     if (crs == beforeLfs && (others & (others - 1)) == 0) {
       // No CR, or one or two, each before an LF: the text of the lines a CR LF or CR-free
-      // piece at a time. The lanes from the first CR on come from the bytes one further on,
-      // those from the second CR on (one lane earlier) from two further on.
+      // piece at a time. The lanes from the first CR on come from the piece moved down by
+      // one lane, those from the second CR on (one lane earlier) from it moved down by two;
+      // the lanes that this leaves empty at the top are past the text kept.
       const std::uint64_t drops = beforeLfs;
       const int first = __builtin_ctzll(drops | std::uint64_t{1} << 32);
       const int second = __builtin_ctzll((drops & (drops - 1)) | std::uint64_t{1} << 33);
@@ -252,16 +255,17 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 32 - first));
       const __m256i fromAfter =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 33 - second));
-      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 2));
+      const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
+      const __m256i byOne = _mm256_alignr_epi8(upper, v, 1);
+      const __m256i byTwo = _mm256_alignr_epi8(upper, v, 2);
       const __m256i lines =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(raw, next, fromNext), after, fromAfter);
+          _mm256_blendv_epi8(_mm256_blendv_epi8(v, byOne, fromNext), byTwo, fromAfter);
       // In place, w never passes r: the store reaches no byte that has not been loaded yet.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), convert(lines));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lines);
       w += 32 - _mm_popcnt_u32(beforeLfs);
       r += 32;
       continue;
     }
-    __m256i v = convert(raw);
     const __m256i crRun = _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, cr));
     if (!_mm256_testz_si256(crRun, crRun)) {
       w = compactBytes(&r, r + 32, end, w, openCrs, perByte);

@@ -45,9 +45,11 @@ void widenPipe(std::FILE* stream) {
   struct stat info;
   const int fd = fileno(stream);
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
-  // A pipe of 1 MiB (the usual ceiling for a process without privileges), or of 256 KiB
-  // where that is refused; a pipe that cannot grow keeps its size, and only costs time.
-  if (fcntl(fd, F_SETPIPE_SZ, 1 << 20) < 0) fcntl(fd, F_SETPIPE_SZ, 1 << 18);
+  // 256 KiB: four times the usual pipe, so that the two sides take turns a quarter as often,
+  // and still small enough for what the writer put in to be in the cache when it is read (a
+  // pipe of 1 MiB made a run that spools its input slower). A pipe that cannot grow keeps its
+  // size, and only costs time.
+  fcntl(fd, F_SETPIPE_SZ, 1 << 18);
 #else
   (void)stream;
 #endif

@@ -221,8 +221,8 @@ constexpr LaneWindow kLaneWindow;
 // any other piece has its 128-bit halves packed by a shuffle each, and the four 8-byte
 // quarters stored one after the other. The line-end rule is decided on the bytes as read;
 // each piece goes through convert (the bytes as they are, or the output table) first, and
-// compactBytes gets perByte for the same. CR and LF are below 0x80, so a table
-// leaves them for the rule to find.
+// compactBytes gets perByte for the same. A table given here keeps CR and LF, so the bytes
+// the rule keeps or makes are the table's own.
 template <class Byte, class Convert, class PerByte>
 __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
                                                                   unsigned char* w,

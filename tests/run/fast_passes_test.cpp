@@ -336,6 +336,119 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   EXPECT_EQ(blockFingerprint(data, block.size()), blockFingerprintPlain(data, block.size()));
 }
 
+// Text with CR LF line ends as files carry it: lines of every length (blank ones too), so that
+// pieces hold no CR, one or two before an LF, or more; now and then a lone CR or a CR run.
+std::string crLfLines(std::mt19937& random, std::size_t length) {
+  static const char kLetters[] = "eoa\xC1\xCF\xD4\xE4\xFF\x80 ,=";
+  std::string text;
+  while (text.size() < length) {
+    const std::size_t line = random() % 4 == 0 ? random() % 6 : random() % 80;
+    for (std::size_t k = 0; k < line; ++k) text += kLetters[random() % (sizeof kLetters - 1)];
+    const unsigned end = random() % 40;
+    text += end == 0 ? "\r" : end == 1 ? "\r\r\n" : end == 2 ? "\n" : "\r\n";
+  }
+  text.resize(length);
+  return text;
+}
+
+TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
+  // Up to one more stretch of changed bytes below 0x80 than the vector versions list, or
+  // stretches that cost more than those put in one by one: single bytes (some of them CR or
+  // LF, some mapped to upper-half bytes whose own entries map back into the low half), and
+  // runs of bytes all moved by one distance, next to each other or overlapping.
+  std::mt19937 random(1103);
+  for (int round = 0; round < 2400; ++round) {
+    const int changes = round % (kMaxLowRuns + 2);
+    ByteTable table;
+    for (int v = 0; v < 256; ++v) {
+      table.map[v] = static_cast<unsigned char>(v < 0x80 ? v : random() % 256);
+    }
+    for (int k = 0; k < changes; ++k) {
+      const int b = round % 7 == 0 && k == 0 ? (round % 2 == 0 ? '\r' : '\n')
+                                             : static_cast<int>(random() % 0x80);
+      if (round % 3 == 0) {
+        const int length = 1 + static_cast<int>(random() % 30);
+        const int shift = static_cast<int>(random() % 256);
+        for (int c = b; c < b + length && c < 0x80; ++c) {
+          table.map[c] = static_cast<unsigned char>(c + shift);
+        }
+      } else {
+        table.map[b] = static_cast<unsigned char>(random() % 256);
+      }
+    }
+    fillLowHalfFlag(table);
+    const std::size_t length = random() % 400;
+    const std::string text =
+        round % 3 == 0 ? randomText(random, length) : crLfLines(random, length);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::string outA(length, '\0');
+    std::string outB(length, '\0');
+    translateBytes(table, from, length, reinterpret_cast<unsigned char*>(outA.data()));
+    translateBytesPlain(table, from, length, reinterpret_cast<unsigned char*>(outB.data()));
+    ASSERT_EQ(outA, outB) << round;
+
+    std::string inA = text;
+    std::string inB = text;
+    std::string fusedA(length + 32, '\0');
+    std::string fusedB(length + 32, '\0');
+    std::uint64_t openA = 0;
+    std::uint64_t openB = 0;
+    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
+    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
+    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
+    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
+    const std::size_t fusedEndA = static_cast<std::size_t>(
+        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
+    const std::size_t fusedEndB = static_cast<std::size_t>(
+        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
+    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
+    ASSERT_EQ(openA, openB) << round;
+  }
+}
+
+TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnCrLfLines) {
+  // In place, and with the table in one go, over pieces with every count of CR LF in them.
+  std::mt19937 random(3131);
+  ByteTable table;
+  for (int v = 0; v < 256; ++v) {
+    table.map[v] = static_cast<unsigned char>(v < 0x80 ? v : random() % 256);
+  }
+  fillLowHalfFlag(table);
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t length = random() % 600;
+    const std::string text = crLfLines(random, length);
+    std::string a = text;
+    std::string b = text;
+    std::uint64_t afterA = 0;
+    std::uint64_t afterB = 0;
+    unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
+    unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
+    const std::size_t endA =
+        static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
+    const std::size_t endB =
+        static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
+    ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
+    ASSERT_EQ(afterA, afterB) << round;
+
+    std::string inA = text;
+    std::string inB = text;
+    std::string fusedA(length + 32, '\0');
+    std::string fusedB(length + 32, '\0');
+    std::uint64_t openA = 0;
+    std::uint64_t openB = 0;
+    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
+    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
+    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
+    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
+    const std::size_t fusedEndA = static_cast<std::size_t>(
+        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
+    const std::size_t fusedEndB = static_cast<std::size_t>(
+        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
+    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
+    ASSERT_EQ(openA, openB) << round;
+  }
+}
+
 // The plain rule, as it reads, for the kernels' own cases: the text and the CRs left open.
 std::string plainLineEnds(const std::string& text, std::uint64_t* openCrs) {
   std::string out;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "io/byte_channel.h"
-#include "run/passes.h"
 #include "io/spool_file.h"
-#include "run/stream_fixtures.h"
 #include "io/text_kernels.h"
+#include "run/passes.h"
+#include "run/stream_fixtures.h"
 #include "tables/code_tables.h"
 #include "transform/quoted_printable.h"
 
@@ -92,10 +92,10 @@ std::string crRunText(std::mt19937& random, std::size_t length) {
 std::vector<std::string> boundaryTexts() {
   const std::size_t n = kChannelBufferSize;
   const std::string pieces[] = {
-      "\r",     "\r\n",    "\r\r",   "\r\r\n",  "\rx",    "=41",     "=4G",   "=\r\n",
-      "=0D",    "=0Dx",    "=0D\n",  "==41",    "=",      "=4",      "\r=41", "\r\r\r",
-      "\r\r\rx", "\r\r\r\n", "\r\rx",  "=\n\n",   "=\r\r",   "=\n\r",    "=0D\r", "=0D\rx",
-      "=0D\r\n", "\r\r=41", "\n\r\n", "=\r\r\n", "=\n\n\n",
+      "\r",      "\r\n",     "\r\r",   "\r\r\n",  "\rx",     "=41",   "=4G",   "=\r\n",
+      "=0D",     "=0Dx",     "=0D\n",  "==41",    "=",       "=4",    "\r=41", "\r\r\r",
+      "\r\r\rx", "\r\r\r\n", "\r\rx",  "=\n\n",   "=\r\r",   "=\n\r", "=0D\r", "=0D\rx",
+      "=0D\r\n", "\r\r=41",  "\n\r\n", "=\r\r\n", "=\n\n\n",
   };
   std::vector<std::string> texts;
   for (const std::string& piece : pieces) {
@@ -202,8 +202,8 @@ TEST(FastPasses, MatchThePlainReferenceOnRunsOfCrs) {
 // cases of digits, words between them, soft breaks of every line-end form, and now and then
 // an escape that is none, a raw CR, a CR LF or a CR run.
 std::string escapedText(std::mt19937& random, std::size_t length) {
-  static const char* const kBreaks[] = {"=\n", "=\r\n", "=\r", "=\n\r", "\r\n", "\n",
-                                        "\r",  "\r\r\n", "=\n\n", "=G", "=4", "==", " "};
+  static const char* const kBreaks[] = {"=\n",    "=\r\n", "=\r", "=\n\r", "\r\n", "\n", "\r",
+                                        "\r\r\n", "=\n\n", "=G",  "=4",    "==",   " "};
   static const char kDigits[] = "0123456789ABCDEFabcdef";
   std::string text;
   while (text.size() < length) {
@@ -224,8 +224,15 @@ std::string escapedText(std::mt19937& random, std::size_t length) {
 
 TEST(FastPasses, MatchThePlainReferenceOnEscapedText) {
   std::mt19937 random(1818);
-  const std::size_t lengths[] = {1,   2,    3,    5,   40, 1000, kChannelBufferSize - 2,
-                                 kChannelBufferSize + 1, 3 * kChannelBufferSize + 5};
+  const std::size_t lengths[] = {1,
+                                 2,
+                                 3,
+                                 5,
+                                 40,
+                                 1000,
+                                 kChannelBufferSize - 2,
+                                 kChannelBufferSize + 1,
+                                 3 * kChannelBufferSize + 5};
   for (const SpoolSettings& settings : kSettings) {
     for (std::size_t length : lengths) {
       for (int round = 0; round < 4; ++round) {
@@ -278,6 +285,29 @@ TEST(FastPasses, ClipboardTextMatchesThePlainReference) {
   }
 }
 
+// The line-end rule and the table in one go, each into memory of its own: the vector kernel
+// gives what the plain one gives, and leaves the same CRs open.
+void expectFusedKernelMatchesThePlainOne(const ByteTable& table, const std::string& text,
+                                         int round) {
+  const std::size_t length = text.size();
+  std::string inA = text;
+  std::string inB = text;
+  std::string fusedA(length + 32, '\0');
+  std::string fusedB(length + 32, '\0');
+  std::uint64_t openA = 0;
+  std::uint64_t openB = 0;
+  unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
+  unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
+  unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
+  unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
+  const std::size_t fusedEndA = static_cast<std::size_t>(
+      compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
+  const std::size_t fusedEndB = static_cast<std::size_t>(
+      compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
+  ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
+  ASSERT_EQ(openA, openB) << round;
+}
+
 TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   std::mt19937 random(99);
   for (int round = 0; round < 800; ++round) {
@@ -312,22 +342,7 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
     ASSERT_EQ(outA, outB) << round;
 
     // The line-end rule and the table in one go, into memory of its own.
-    std::string inA = text;
-    std::string inB = text;
-    std::string fusedA(length + 32, '\0');
-    std::string fusedB(length + 32, '\0');
-    std::uint64_t openA = 0;
-    std::uint64_t openB = 0;
-    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
-    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
-    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
-    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
-    const std::size_t fusedEndA = static_cast<std::size_t>(
-        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
-    const std::size_t fusedEndB = static_cast<std::size_t>(
-        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
-    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
-    ASSERT_EQ(openA, openB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
 
     ASSERT_EQ(blockFingerprint(from, length), blockFingerprintPlain(from, length)) << round;
   }
@@ -387,22 +402,7 @@ TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
     translateBytesPlain(table, from, length, reinterpret_cast<unsigned char*>(outB.data()));
     ASSERT_EQ(outA, outB) << round;
 
-    std::string inA = text;
-    std::string inB = text;
-    std::string fusedA(length + 32, '\0');
-    std::string fusedB(length + 32, '\0');
-    std::uint64_t openA = 0;
-    std::uint64_t openB = 0;
-    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
-    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
-    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
-    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
-    const std::size_t fusedEndA = static_cast<std::size_t>(
-        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
-    const std::size_t fusedEndB = static_cast<std::size_t>(
-        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
-    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
-    ASSERT_EQ(openA, openB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
   }
 }
 
@@ -430,22 +430,7 @@ TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnCrLfLines) {
     ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
     ASSERT_EQ(afterA, afterB) << round;
 
-    std::string inA = text;
-    std::string inB = text;
-    std::string fusedA(length + 32, '\0');
-    std::string fusedB(length + 32, '\0');
-    std::uint64_t openA = 0;
-    std::uint64_t openB = 0;
-    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
-    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
-    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
-    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
-    const std::size_t fusedEndA = static_cast<std::size_t>(
-        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
-    const std::size_t fusedEndB = static_cast<std::size_t>(
-        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
-    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
-    ASSERT_EQ(openA, openB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
   }
 }
 
@@ -536,8 +521,8 @@ TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnRunsOfCrs) {
     std::uint64_t openB = 0;
     unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
     unsigned char* const pt = reinterpret_cast<unsigned char*>(to.data());
-    const std::size_t endB = static_cast<std::size_t>(
-        compactAndTranslate(identity, pb, pb + b.size(), pt, &openB) - pt);
+    const std::size_t endB =
+        static_cast<std::size_t>(compactAndTranslate(identity, pb, pb + b.size(), pt, &openB) - pt);
     ASSERT_EQ(to.substr(0, endB), expected) << testing::PrintToString(text);
     ASSERT_EQ(openB, expectedOpen);
   }

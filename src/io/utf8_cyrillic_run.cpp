@@ -84,6 +84,55 @@ __attribute__((target("avx2,popcnt"))) inline unsigned char* packLane(__m128i la
   return to + __builtin_popcount(high);
 }
 
+// The bit masks of a step: its leads (bytes C0..FF) and continuation bytes (80..BF), and
+// whether it is ASCII and characters of the block alone, each lead D0 or D1 followed by a
+// continuation byte (a lead at the step's last byte has its own as the next step's first:
+// carried is then 1).
+struct StepShape {
+  std::uint32_t leads;
+  std::uint32_t continuations;
+  std::uint32_t carried;
+  bool ok;
+};
+
+__attribute__((target("avx2"))) inline StepShape shapeOf(__m256i v, std::uint32_t upper,
+                                                         const unsigned char* p) {
+  StepShape shape{};
+  const std::uint32_t bit6 =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_add_epi8(v, v)));
+  shape.leads = upper & bit6;
+  shape.continuations = upper & ~bit6;
+  const std::uint32_t blockLeads = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xFE))),
+                        _mm256_set1_epi8(static_cast<char>(0xD0)))));
+  shape.carried = shape.leads >> 31;
+  shape.ok = shape.leads == blockLeads && shape.continuations == (shape.leads << 1) &&
+             (shape.carried == 0 || (p[32] & 0xC0) == 0x80);
+  return shape;
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsigned char* from,
+                                                                    std::size_t size,
+                                                                    std::uint64_t* characters) {
+  const unsigned char* p = from;
+  const unsigned char* const end = from + size;
+  std::uint64_t count = 0;
+  while (end - p >= 33) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const std::uint32_t upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    if (upper == 0) {
+      p += 32;
+      continue;
+    }
+    const StepShape shape = shapeOf(v, upper, p);
+    if (!shape.ok) break;
+    count += static_cast<std::uint64_t>(__builtin_popcount(shape.leads));
+    p += 32 + shape.carried;
+  }
+  *characters += count;
+  return static_cast<std::size_t>(p - from);
+}
+
 __attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicBlockBytes& bytes,
                                                                  const unsigned char* from,
                                                                  std::size_t size,
@@ -102,18 +151,10 @@ __attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicB
       o += 32;
       continue;
     }
-    const std::uint32_t bit6 =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_add_epi8(v, v)));
-    const std::uint32_t leads = upper & bit6;
-    const std::uint32_t continuations = upper & ~bit6;
-    const std::uint32_t blockLeads = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xFE))),
-                          _mm256_set1_epi8(static_cast<char>(0xD0)))));
-    // Every lead D0 or D1, and the continuation bytes just those after a lead (a lead at the
-    // step's last byte has its own as the next step's first).
-    if (leads != blockLeads || continuations != (leads << 1)) break;
-    const std::uint32_t carried = leads >> 31;
-    if (carried != 0 && (p[32] & 0xC0) != 0x80) break;
+    const StepShape shape = shapeOf(v, upper, p);
+    if (!shape.ok) break;
+    const std::uint32_t leads = shape.leads, continuations = shape.continuations,
+                        carried = shape.carried;
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
     // The character's offset from U+0400: bit 0 of the lead, then the continuation's low six.
     const __m256i index =
@@ -146,6 +187,11 @@ std::size_t readCyrillicRun(const CyrillicBlockBytes& bytes, const unsigned char
   return haveAvx2() ? readRunVector(bytes, from, size, to) : 0;
 }
 
+std::size_t measureCyrillicRun(const unsigned char* from, std::size_t size,
+                               std::uint64_t* characters) {
+  return haveAvx2() ? measureRunVector(from, size, characters) : 0;
+}
+
 bool cyrillicRunsAreVectorised() { return haveAvx2(); }
 
 #else
@@ -154,6 +200,8 @@ std::size_t readCyrillicRun(const CyrillicBlockBytes&, const unsigned char*, std
                             unsigned char**) {
   return 0;
 }
+
+std::size_t measureCyrillicRun(const unsigned char*, std::size_t, std::uint64_t*) { return 0; }
 
 bool cyrillicRunsAreVectorised() { return false; }
 

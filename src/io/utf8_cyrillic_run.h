@@ -11,10 +11,12 @@
 // 128-entry table at once; a shuffle chosen by the mask of the continuation bytes then packs
 // out the second byte of every character. The run ends before the first step that holds
 // anything else (another character, a character the page lacks, an invalid sequence), which
-// is left to the caller; elsewhere the run is empty.
+// is left to the caller; elsewhere the run is empty. The UTF-8 census measures the same runs
+// without a table.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace glifon {
 
@@ -26,6 +28,12 @@ using CyrillicBlockBytes = std::array<unsigned char, 128>;
 // ends on a character boundary. *to needs room for the run's length and 32 bytes more.
 std::size_t readCyrillicRun(const CyrillicBlockBytes& bytes, const unsigned char* from,
                             std::size_t size, unsigned char** to);
+
+// The same run, only measured: returns its length and adds the number of its two-byte
+// characters (all of them in U+0400..U+047F) to *characters. Needs no table: every character
+// of the block counts.
+std::size_t measureCyrillicRun(const unsigned char* from, std::size_t size,
+                               std::uint64_t* characters);
 
 // Whether readCyrillicRun reads anything on this processor.
 bool cyrillicRunsAreVectorised();

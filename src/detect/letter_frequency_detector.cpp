@@ -37,17 +37,23 @@ Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettin
     other = buildDecodeCatalogue(settings.triedCount);
     built = &other;
   }
+  Detection detection;
+  if (settings.bestRatingOnly) {
+    // Only the start of the ranking: the built catalogue rated where it is.
+    const std::vector<BestRated> best = bestRatedDecodes(*built, fillTopLetters(histogram));
+    detection.ranked.reserve(best.size());
+    for (const BestRated& b : best) {
+      detection.ranked.push_back(
+          {built->entries[static_cast<std::size_t>(b.position)].decode, b.rating});
+    }
+    return detection;
+  }
   DecodeCatalogue catalogue;
   catalogue.triedCount = built->triedCount;
   catalogue.entries = built->entries;
   rankDecodes(catalogue, fillTopLetters(histogram));
-  Detection detection;
   const std::vector<DecodeEntry>& entries = catalogue.entries;
-  std::size_t count = entries.size();
-  if (settings.bestRatingOnly) {
-    count = 0;
-    while (count < entries.size() && entries[count].rating == entries.front().rating) ++count;
-  }
+  const std::size_t count = entries.size();
   detection.ranked.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     detection.ranked.push_back({entries[i].decode, entries[i].rating});

@@ -1,5 +1,6 @@
 #include "detect/rating.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -23,9 +24,14 @@ constexpr int kRankKeyCount = (kBestRating - kWorstRating + 1) * kLengthSlots * 
 // Positions in the catalogue travel as 16-bit numbers while it is put in ranking order.
 static_assert(kCatalogueCapacity <= 65536, "catalogue positions must fit 16 bits");
 
-int rankKey(const DecodeEntry& entry, int triedCount) {
+// The keys after the rating.
+int tieKey(const DecodeEntry& entry, int triedCount) {
   const int isoOrMac = triedCount > 3 && entry.holdsIsoOrMac ? 1 : 0;
-  return ((kBestRating - entry.rating) * kLengthSlots + rankedLength(entry)) * 2 + isoOrMac;
+  return rankedLength(entry) * 2 + isoOrMac;
+}
+
+int rankKey(const DecodeEntry& entry, int triedCount) {
+  return (kBestRating - entry.rating) * kLengthSlots * 2 + tieKey(entry, triedCount);
 }
 
 // The points of the fifteen decoded top letters, decode(p) giving the one of rank p. The sum
@@ -58,12 +64,8 @@ std::int16_t rateMap(const HighMap& map, const Rater& rater) {
   return sumPoints(rater, [&](std::size_t p) { return highMapAt(map, rater.topLetters[p]); });
 }
 
-void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
-  DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
-  if (entry.lastPair == nullptr) {
-    entry.rating = rateMap(*entry.map, rater);
-    return;
-  }
+std::int16_t rateEntry(const DecodeEntry& entry, Rater& rater) {
+  if (entry.lastPair == nullptr) return rateMap(*entry.map, rater);
   if (entry.map != rater.prefix) {
     rater.prefix = entry.map;
     for (int p = 0; p < kTopLetterCount; ++p) {
@@ -71,8 +73,39 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
     }
   }
   const HighMap& last = *entry.lastPair;
-  entry.rating =
-      sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
+  return sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
+}
+
+void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
+  DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
+  entry.rating = rateEntry(entry, rater);
+}
+
+std::vector<BestRated> bestRatedDecodes(const DecodeCatalogue& catalogue,
+                                        const TopLetters& topLetters) {
+  Rater rater = makeRater(topLetters);
+  std::vector<BestRated> best;
+  std::int16_t bestRating = kWorstRating - 1;
+  const int count = static_cast<int>(catalogue.entries.size());
+  for (int position = 0; position < count; ++position) {
+    const std::int16_t rating =
+        rateEntry(catalogue.entries[static_cast<std::size_t>(position)], rater);
+    if (rating < bestRating) continue;
+    if (rating > bestRating) {
+      bestRating = rating;
+      best.clear();
+    }
+    best.push_back({position, rating});
+  }
+  // The ranking's order among equal ratings: ranked length, then 'i' or 'm' last, and
+  // the build order where those are equal.
+  const int triedCount = catalogue.triedCount;
+  std::stable_sort(best.begin(), best.end(), [&](const BestRated& a, const BestRated& b) {
+    const DecodeEntry& x = catalogue.entries[static_cast<std::size_t>(a.position)];
+    const DecodeEntry& y = catalogue.entries[static_cast<std::size_t>(b.position)];
+    return tieKey(x, triedCount) < tieKey(y, triedCount);
+  });
+  return best;
 }
 
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters) {

@@ -13,6 +13,7 @@
 // equal) keep the catalogue's build order, and the same text ranks the same everywhere.
 
 #include <cstdint>
+#include <vector>
 
 #include "detect/decode_catalogue.h"
 #include "detect/histogram.h"
@@ -50,6 +51,17 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater);
 // order: a stable order by rating (higher first), then ranked length (a special decode
 // counting 3), then, with more than three pages tried, names without 'i' or 'm' first.
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters);
+
+// An entry of the best rating: its position in the catalogue and the rating.
+struct BestRated {
+  int position;
+  std::int16_t rating;
+};
+
+// The entries of the best rating in ranking order, the start of what rankDecodes puts first,
+// found without reordering (or copying) the catalogue.
+std::vector<BestRated> bestRatedDecodes(const DecodeCatalogue& catalogue,
+                                        const TopLetters& topLetters);
 
 }  // namespace glifon
 

@@ -25,6 +25,10 @@ Utf8ByteTable::Utf8ByteTable(const std::array<char32_t, 256>& codePoints) {
         static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(size) << 24);
     if (b < 0x80 && c != static_cast<char32_t>(b)) lowHalfIsAscii_ = false;
+    if (b >= 0x80) {
+      blockOffsets_[static_cast<std::size_t>(b - 0x80)] =
+          c >= 0x400 && c < 0x480 ? static_cast<unsigned char>(c - 0x400) : 0x80;
+    }
     if (b >= 0x80 && size == 2) {
       leadOfPairs_[static_cast<std::size_t>(b - 0x80)] = bytes[0];
       trailOfPairs_[static_cast<std::size_t>(b - 0x80)] = bytes[1];
@@ -121,6 +125,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
                                                                       const unsigned char** from,
                                                                       const unsigned char* end,
                                                                       unsigned char* to) {
+  const HalfShuffles offsets = loadHalf(table.blockOffsets().data());
   const HalfShuffles leads = loadHalf(table.leadOfPairs().data());
   const HalfShuffles trails = loadHalf(table.trailOfPairs().data());
   const unsigned char* p = *from;
@@ -133,17 +138,29 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
       to += 32;
       continue;
     }
-    const __m256i lead = pick128(leads, v);
-    const unsigned noPair = static_cast<unsigned>(_mm256_movemask_epi8(
-                                _mm256_cmpeq_epi8(lead, _mm256_setzero_si256()))) &
-                            upper;
-    if (noPair != 0) {
-      for (int k = 0; k < 32; ++k) to = putOne(table, p[k], to);
-      p += 32;
-      continue;
+    __m256i first, second;
+    const __m256i offset = pick128(offsets, v);
+    if ((static_cast<unsigned>(_mm256_movemask_epi8(offset)) & upper) == 0) {
+      // Letters of U+0400..U+047F alone: D0 or D1 by bit 6 of the offset, then 80 and its
+      // low six bits.
+      const __m256i bit6 = _mm256_and_si256(_mm256_srli_epi16(offset, 6), _mm256_set1_epi8(1));
+      first = _mm256_blendv_epi8(
+          v, _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0xD0)), bit6), v);
+      second = _mm256_or_si256(_mm256_and_si256(offset, _mm256_set1_epi8(0x3F)),
+                               _mm256_set1_epi8(static_cast<char>(0x80)));
+    } else {
+      const __m256i lead = pick128(leads, v);
+      const unsigned noPair = static_cast<unsigned>(_mm256_movemask_epi8(
+                                  _mm256_cmpeq_epi8(lead, _mm256_setzero_si256()))) &
+                              upper;
+      if (noPair != 0) {
+        for (int k = 0; k < 32; ++k) to = putOne(table, p[k], to);
+        p += 32;
+        continue;
+      }
+      first = _mm256_blendv_epi8(v, lead, v);
+      second = pick128(trails, v);
     }
-    const __m256i first = _mm256_blendv_epi8(v, lead, v);
-    const __m256i second = pick128(trails, v);
     // Per 128-bit lane: the pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
     const __m256i low = _mm256_unpacklo_epi8(first, second);
     const __m256i high = _mm256_unpackhi_epi8(first, second);

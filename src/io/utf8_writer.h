@@ -7,10 +7,12 @@
 // a time and writes every other byte's form with one 4-byte store.
 //
 // On x86-64 processors with AVX2 a vector loop goes first, 32 bytes a step: a step of ASCII is
-// copied; a step of ASCII and bytes with two-byte forms (the letters of every Cyrillic page)
-// gets both bytes of every form from two 128-entry tables at once, interleaves them with the
-// bytes themselves and packs out the second byte of each ASCII one with a shuffle chosen by the
-// step's mask. A step with a three-byte form goes through the plain loop.
+// copied; a step of ASCII and Cyrillic letters gets each letter's offset from U+0400 from one
+// 128-entry table and works out both bytes of its form; a step of ASCII and other bytes with
+// two-byte forms gets both bytes of every form from two 128-entry tables at once. Both bytes
+// are interleaved with the bytes themselves, and a shuffle chosen by the step's mask packs out
+// the second byte of each ASCII one. A step with a three-byte form goes through the plain
+// loop.
 
 #include <array>
 #include <cstddef>
@@ -41,11 +43,16 @@ class Utf8ByteTable {
   // has two, 0 in both otherwise.
   const std::array<unsigned char, 128>& leadOfPairs() const { return leadOfPairs_; }
   const std::array<unsigned char, 128>& trailOfPairs() const { return trailOfPairs_; }
+  // For the upper half: the offset of the character from U+0400 where it lies in
+  // U+0400..U+047F (the Cyrillic letters, whose forms are D0 or D1 and one byte more), 0x80
+  // otherwise.
+  const std::array<unsigned char, 128>& blockOffsets() const { return blockOffsets_; }
 
  private:
   std::array<std::uint32_t, 256> packed_{};
   std::array<unsigned char, 128> leadOfPairs_{};
   std::array<unsigned char, 128> trailOfPairs_{};
+  std::array<unsigned char, 128> blockOffsets_{};
   bool lowHalfIsAscii_ = true;
 };
 

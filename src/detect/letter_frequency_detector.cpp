@@ -29,6 +29,13 @@ const DecodeCatalogue* builtCatalogue(int triedCount) {
 }  // namespace
 
 Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettings& settings) {
+  Detection detection;
+  if (settings.bestRatingOnly) {
+    // Only the start of the ranking: no catalogue is made.
+    for (const BestRated& best : bestRatedDecodes(settings.triedCount, fillTopLetters(histogram)))
+      detection.ranked.push_back({best.decode, best.rating});
+    return detection;
+  }
   // The ranking reorders the entries of a working copy; their maps stay where the built
   // catalogue keeps them.
   DecodeCatalogue other;
@@ -37,27 +44,13 @@ Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettin
     other = buildDecodeCatalogue(settings.triedCount);
     built = &other;
   }
-  Detection detection;
-  if (settings.bestRatingOnly) {
-    // Only the start of the ranking: the built catalogue rated where it is.
-    const std::vector<BestRated> best = bestRatedDecodes(*built, fillTopLetters(histogram));
-    detection.ranked.reserve(best.size());
-    for (const BestRated& b : best) {
-      detection.ranked.push_back(
-          {built->entries[static_cast<std::size_t>(b.position)].decode, b.rating});
-    }
-    return detection;
-  }
   DecodeCatalogue catalogue;
   catalogue.triedCount = built->triedCount;
   catalogue.entries = built->entries;
   rankDecodes(catalogue, fillTopLetters(histogram));
   const std::vector<DecodeEntry>& entries = catalogue.entries;
-  const std::size_t count = entries.size();
-  detection.ranked.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    detection.ranked.push_back({entries[i].decode, entries[i].rating});
-  }
+  detection.ranked.reserve(entries.size());
+  for (const DecodeEntry& entry : entries) detection.ranked.push_back({entry.decode, entry.rating});
   return detection;
 }
 

@@ -52,16 +52,19 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater);
 // counting 3), then, with more than three pages tried, names without 'i' or 'm' first.
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters);
 
-// An entry of the best rating: its position in the catalogue and the rating.
+// A decode of the best rating, with its place among equal ratings (the ranking's keys after
+// the rating).
 struct BestRated {
-  int position;
+  Decode decode;
   std::int16_t rating;
+  int tie;
 };
 
-// The entries of the best rating in ranking order, the start of what rankDecodes puts first,
-// found without reordering (or copying) the catalogue.
-std::vector<BestRated> bestRatedDecodes(const DecodeCatalogue& catalogue,
-                                        const TopLetters& topLetters);
+// The decodes of the best rating over the first triedCount code pages, in ranking order: the
+// start of what rankDecodes puts first in the catalogue buildDecodeCatalogue(triedCount)
+// makes, found by walking the catalogue's chains without making it. A chain is rated on the
+// bytes its pairs make of the fifteen top letters alone.
+std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLetters);
 
 }  // namespace glifon
 

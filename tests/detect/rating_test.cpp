@@ -316,9 +316,9 @@ TEST(Rating, RankingMatchesThePlainReference) {
   EXPECT_EQ(rankingOf(catalogue), plainRanking(5, none));
 }
 
-// The best-rated entries found where the catalogue stands are the start of the full ranking,
-// in its order: for texts in many decodes, for random top letters (many equal ratings among
-// them) and for a text without upper-half bytes, with five and with three pages.
+// The best-rated decodes found by walking the chains without a catalogue are the start of the
+// full ranking, in its order: for texts in many decodes, for random top letters (many equal
+// ratings among them) and for a text without upper-half bytes, with five and with three pages.
 TEST(Rating, BestRatedDecodesAreTheStartOfTheRanking) {
   std::vector<TopLetters> tops;
   const std::string letter = russian::toCp866(russian::kLetter);
@@ -326,13 +326,12 @@ TEST(Rating, BestRatedDecodesAreTheStartOfTheRanking) {
     tops.push_back(topLettersOf(recode::encodeFor(letter, decode)));
   tops.push_back(topLettersOf("plain ASCII text\n"));
   std::mt19937 random(77);
-  for (int k = 0; k < 20; ++k) {
+  for (int k = 0; k < 40; ++k) {
     TopLetters top{};
     for (unsigned char& b : top) b = static_cast<unsigned char>(0x80 + random() % 128);
     tops.push_back(top);
   }
   for (int triedCount : {5, 3}) {
-    const DecodeCatalogue built = buildDecodeCatalogue(triedCount);
     for (const TopLetters& top : tops) {
       DecodeCatalogue ranked = buildDecodeCatalogue(triedCount);
       rankDecodes(ranked, top);
@@ -340,12 +339,11 @@ TEST(Rating, BestRatedDecodesAreTheStartOfTheRanking) {
       while (count < ranked.entries.size() &&
              ranked.entries[count].rating == ranked.entries.front().rating)
         ++count;
-      const std::vector<BestRated> best = bestRatedDecodes(built, top);
+      const std::vector<BestRated> best = bestRatedDecodes(triedCount, top);
       ASSERT_EQ(best.size(), count) << triedCount;
       for (std::size_t i = 0; i < count; ++i) {
-        const DecodeEntry& entry = built.entries[static_cast<std::size_t>(best[i].position)];
-        ASSERT_STREQ(entry.name, ranked.entries[i].name) << triedCount << " " << i;
-        ASSERT_EQ(entry.decode, ranked.entries[i].decode) << triedCount << " " << i;
+        ASSERT_EQ(best[i].decode, ranked.entries[i].decode)
+            << triedCount << " " << i << " " << ranked.entries[i].name;
         ASSERT_EQ(best[i].rating, ranked.entries[i].rating) << triedCount << " " << i;
       }
     }

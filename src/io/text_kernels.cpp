@@ -314,9 +314,10 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsign
 }
 
 // The upper half through eight 16-entry shuffles, one per high nibble 8..F, indexed by the
-// low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each shifted up
-// to the top bit, which is what a blend looks at), and last by bit 7 between the result and
-// the byte itself, so bytes below 0x80 pass as they are.
+// low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each moved up to
+// the top bit, which is what a blend looks at, by adding the byte to itself: an addition runs
+// on more of the processor's vector units than a shift or a shuffle), and last by bit 7 between the
+// result and the byte itself, so bytes below 0x80 pass as they are.
 struct UpperHalfShuffles {
   __m256i table[8];
 };
@@ -335,20 +336,31 @@ __attribute__((target("avx2"))) inline UpperHalfShuffles loadUpperHalf(const uns
   return loadHalf(map + 0x80);
 }
 
+// The lanes of b where mask has its top bit set, of a elsewhere: one vpblendvb. (GCC would
+// put a compare of mask with zero before each blend whose mask it cannot see the making of.)
+__attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, __m256i mask) {
+#if defined(__GNUC__) && !defined(__clang__)
+  __m256i r;
+  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+#else
+  return _mm256_blendv_epi8(a, b, mask);
+#endif
+}
+
 // The tree of blends over eight looked-up registers, by bits 4, 5 and 6 of v; written out
 // (not as a loop over an array) so that every value stays in a register.
 __attribute__((target("avx2"))) inline __m256i blendByBits4To6(__m256i v, __m256i p0, __m256i p1,
                                                                __m256i p2, __m256i p3, __m256i p4,
                                                                __m256i p5, __m256i p6, __m256i p7) {
-  const __m256i bit4 = _mm256_slli_epi16(v, 3);
-  const __m256i bit5 = _mm256_slli_epi16(v, 2);
-  const __m256i bit6 = _mm256_slli_epi16(v, 1);
-  const __m256i q0 = _mm256_blendv_epi8(p0, p1, bit4);
-  const __m256i q1 = _mm256_blendv_epi8(p2, p3, bit4);
-  const __m256i q2 = _mm256_blendv_epi8(p4, p5, bit4);
-  const __m256i q3 = _mm256_blendv_epi8(p6, p7, bit4);
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(q0, q1, bit5), _mm256_blendv_epi8(q2, q3, bit5),
-                            bit6);
+  const __m256i bit6 = _mm256_add_epi8(v, v);
+  const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+  const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+  const __m256i q0 = blendBytes(p0, p1, bit4);
+  const __m256i q1 = blendBytes(p2, p3, bit4);
+  const __m256i q2 = blendBytes(p4, p5, bit4);
+  const __m256i q3 = blendBytes(p6, p7, bit4);
+  return blendBytes(blendBytes(q0, q1, bit5), blendBytes(q2, q3, bit5), bit6);
 }
 
 __attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
@@ -360,7 +372,7 @@ __attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffl
                       _mm256_shuffle_epi8(t[2], index), _mm256_shuffle_epi8(t[3], index),
                       _mm256_shuffle_epi8(t[4], index), _mm256_shuffle_epi8(t[5], index),
                       _mm256_shuffle_epi8(t[6], index), _mm256_shuffle_epi8(t[7], index));
-  return _mm256_blendv_epi8(v, upper, v);
+  return blendBytes(v, upper, v);
 }
 
 __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned char* map,
@@ -449,11 +461,19 @@ __attribute__((target("avx2"))) inline __m256i lookUpPair(const FullTableShuffle
 __attribute__((target("avx2"))) inline __m256i translateAny32(const FullTableShuffles& shuffles,
                                                               __m256i v) {
   const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-  return blendByBits4To6(v, lookUpPair(shuffles, 0, v, flipped),
-                         lookUpPair(shuffles, 1, v, flipped), lookUpPair(shuffles, 2, v, flipped),
-                         lookUpPair(shuffles, 3, v, flipped), lookUpPair(shuffles, 4, v, flipped),
-                         lookUpPair(shuffles, 5, v, flipped), lookUpPair(shuffles, 6, v, flipped),
-                         lookUpPair(shuffles, 7, v, flipped));
+  const __m256i bit6 = _mm256_add_epi8(v, v);
+  const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+  const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+  const __m256i q0 =
+      blendBytes(lookUpPair(shuffles, 0, v, flipped), lookUpPair(shuffles, 1, v, flipped), bit4);
+  const __m256i q1 =
+      blendBytes(lookUpPair(shuffles, 2, v, flipped), lookUpPair(shuffles, 3, v, flipped), bit4);
+  const __m256i r0 = blendBytes(q0, q1, bit5);
+  const __m256i q2 =
+      blendBytes(lookUpPair(shuffles, 4, v, flipped), lookUpPair(shuffles, 5, v, flipped), bit4);
+  const __m256i q3 =
+      blendBytes(lookUpPair(shuffles, 6, v, flipped), lookUpPair(shuffles, 7, v, flipped), bit4);
+  return blendBytes(r0, blendBytes(q2, q3, bit5), bit6);
 }
 
 __attribute__((target("avx2"))) void translateFullTableVector(const unsigned char* map,

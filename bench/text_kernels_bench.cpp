@@ -29,10 +29,28 @@ glifon::ByteTable koi8ToCp866() {
   return table;
 }
 
-template <bool kPlain>
+// A table that changes every byte but zero and LF, none to itself, the low half included.
+glifon::ByteTable anyTable() {
+  glifon::ByteTable table;
+  std::uint32_t state = 18;
+  for (int b = 0; b < 256; ++b) table.map[b] = static_cast<unsigned char>(b);
+  for (int b = 255; b > 1; --b) {  // a shuffle of 1..255 without LF
+    if (b == '\n') continue;
+    state = state * 1103515245u + 12345u;
+    int other = 1 + static_cast<int>((state >> 8) % static_cast<unsigned>(b));
+    if (other == '\n') other = b;
+    const unsigned char keep = table.map[b];
+    table.map[b] = table.map[other];
+    table.map[other] = keep;
+  }
+  glifon::fillLowHalfFlag(table);
+  return table;
+}
+
+template <bool kPlain, bool kAnyTable = false>
 void BM_Translate(benchmark::State& state) {
   const std::string text = block(false);
-  const glifon::ByteTable table = koi8ToCp866();
+  const glifon::ByteTable table = kAnyTable ? anyTable() : koi8ToCp866();
   std::string out(text.size(), '\0');
   const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   auto* to = reinterpret_cast<unsigned char*>(&out[0]);
@@ -96,6 +114,8 @@ void BM_Fingerprint(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_Translate, true)->Name("BM_TranslatePlainBaseline");
 BENCHMARK_TEMPLATE(BM_Translate, false)->Name("BM_Translate");
+BENCHMARK_TEMPLATE(BM_Translate, true, true)->Name("BM_TranslateAnyTablePlainBaseline");
+BENCHMARK_TEMPLATE(BM_Translate, false, true)->Name("BM_TranslateAnyTable");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, true)->Name("BM_CompactLineEndsPlainBaseline");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, false)->Name("BM_CompactLineEnds");
 BENCHMARK_TEMPLATE(BM_CompactAndTranslate, true)->Name("BM_CompactAndTranslatePlainBaseline");

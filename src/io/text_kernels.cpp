@@ -1,9 +1,9 @@
 #include "io/text_kernels.h"
 
-#include "base/ascii.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "base/ascii.h"
 
 // The vector versions need the compiler's per-function target attribute and its processor
 // test; elsewhere only the plain versions exist.
@@ -314,9 +314,10 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsign
 }
 
 // The upper half through eight 16-entry shuffles, one per high nibble 8..F, indexed by the
-// low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each shifted up
-// to the top bit, which is what a blend looks at), and last by bit 7 between the result and
-// the byte itself, so bytes below 0x80 pass as they are.
+// low nibble; a tree of blends then picks by bits 4, 5 and 6 of the byte (each moved up to
+// the top bit, which is what a blend looks at, by adding the byte to itself: an addition runs
+// on more of the processor's vector units than a shift or a shuffle), and last by bit 7 between the
+// result and the byte itself, so bytes below 0x80 pass as they are.
 struct UpperHalfShuffles {
   __m256i table[8];
 };
@@ -335,20 +336,43 @@ __attribute__((target("avx2"))) inline UpperHalfShuffles loadUpperHalf(const uns
   return loadHalf(map + 0x80);
 }
 
+// The lanes of b where mask has its top bit set, of a elsewhere: one vpblendvb. (GCC would
+// put a compare of mask with zero before each blend whose mask it cannot see the making of.)
+__attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, __m256i mask) {
+#if defined(__GNUC__) && !defined(__clang__)
+  __m256i r;
+  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+#else
+  return _mm256_blendv_epi8(a, b, mask);
+#endif
+}
+
+// The tree of blends over eight looked-up registers, by bits 4, 5 and 6 of v; written out
+// (not as a loop over an array) so that every value stays in a register.
+__attribute__((target("avx2"))) inline __m256i blendByBits4To6(__m256i v, __m256i p0, __m256i p1,
+                                                               __m256i p2, __m256i p3, __m256i p4,
+                                                               __m256i p5, __m256i p6, __m256i p7) {
+  const __m256i bit6 = _mm256_add_epi8(v, v);
+  const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+  const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+  const __m256i q0 = blendBytes(p0, p1, bit4);
+  const __m256i q1 = blendBytes(p2, p3, bit4);
+  const __m256i q2 = blendBytes(p4, p5, bit4);
+  const __m256i q3 = blendBytes(p6, p7, bit4);
+  return blendBytes(blendBytes(q0, q1, bit5), blendBytes(q2, q3, bit5), bit6);
+}
+
 __attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
                                                            __m256i v) {
   const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(v, 3);
-  const __m256i bit5 = _mm256_slli_epi16(v, 2);
-  const __m256i bit6 = _mm256_slli_epi16(v, 1);
-  __m256i pick[4];
-  for (int k = 0; k < 4; ++k) {
-    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
-                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
-  }
-  const __m256i upper = _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
-                                           _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
-  return _mm256_blendv_epi8(v, upper, v);
+  const __m256i* const t = shuffles.table;
+  const __m256i upper =
+      blendByBits4To6(v, _mm256_shuffle_epi8(t[0], index), _mm256_shuffle_epi8(t[1], index),
+                      _mm256_shuffle_epi8(t[2], index), _mm256_shuffle_epi8(t[3], index),
+                      _mm256_shuffle_epi8(t[4], index), _mm256_shuffle_epi8(t[5], index),
+                      _mm256_shuffle_epi8(t[6], index), _mm256_shuffle_epi8(t[7], index));
+  return blendBytes(v, upper, v);
 }
 
 __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned char* map,
@@ -418,26 +442,38 @@ __attribute__((target("avx2"))) void translateFewLowChangesVector(const ByteTabl
   for (; i < count; ++i) to[i] = table.map[from[i]];
 }
 
-// Any table: the low half's 128 entries and the high half's, each picked as above by the
-// byte's low seven bits, and bit 7 choosing between them.
+// Any table: sixteen shuffles, one per high nibble. A shuffle gives zero for a lane whose
+// index has bit 7 set, so the table for high nibble g (below 8) looked up by the byte itself
+// and the one for g + 8 looked up by the byte with bit 7 flipped have no lane in common: an
+// or of the two is the entry for either half, and the tree of blends by bits 4, 5 and 6
+// picks among the eight such pairs.
 struct FullTableShuffles {
   UpperHalfShuffles low;
   UpperHalfShuffles high;
 };
 
-__attribute__((target("avx2"))) inline __m256i pick128(const UpperHalfShuffles& shuffles,
-                                                       __m256i v) {
-  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(v, 3);
-  const __m256i bit5 = _mm256_slli_epi16(v, 2);
-  const __m256i bit6 = _mm256_slli_epi16(v, 1);
-  __m256i pick[4];
-  for (int k = 0; k < 4; ++k) {
-    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
-                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
-  }
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
-                            _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
+__attribute__((target("avx2"))) inline __m256i lookUpPair(const FullTableShuffles& shuffles, int g,
+                                                          __m256i v, __m256i flipped) {
+  return _mm256_or_si256(_mm256_shuffle_epi8(shuffles.low.table[g], v),
+                         _mm256_shuffle_epi8(shuffles.high.table[g], flipped));
+}
+
+__attribute__((target("avx2"))) inline __m256i translateAny32(const FullTableShuffles& shuffles,
+                                                              __m256i v) {
+  const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+  const __m256i bit6 = _mm256_add_epi8(v, v);
+  const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+  const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+  const __m256i q0 =
+      blendBytes(lookUpPair(shuffles, 0, v, flipped), lookUpPair(shuffles, 1, v, flipped), bit4);
+  const __m256i q1 =
+      blendBytes(lookUpPair(shuffles, 2, v, flipped), lookUpPair(shuffles, 3, v, flipped), bit4);
+  const __m256i r0 = blendBytes(q0, q1, bit5);
+  const __m256i q2 =
+      blendBytes(lookUpPair(shuffles, 4, v, flipped), lookUpPair(shuffles, 5, v, flipped), bit4);
+  const __m256i q3 =
+      blendBytes(lookUpPair(shuffles, 6, v, flipped), lookUpPair(shuffles, 7, v, flipped), bit4);
+  return blendBytes(r0, blendBytes(q2, q3, bit5), bit6);
 }
 
 __attribute__((target("avx2"))) void translateFullTableVector(const unsigned char* map,
@@ -450,9 +486,7 @@ __attribute__((target("avx2"))) void translateFullTableVector(const unsigned cha
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    const __m256i out =
-        _mm256_blendv_epi8(pick128(shuffles.low, v), pick128(shuffles.high, v), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), translateAny32(shuffles, v));
   }
   for (; i < count; ++i) to[i] = map[from[i]];
 }

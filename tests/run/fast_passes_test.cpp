@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -403,6 +404,37 @@ TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
     ASSERT_EQ(outA, outB) << round;
 
     ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
+  }
+}
+
+TEST(TextKernels, TablesThatChangeEveryByteMatchThePlainOnes) {
+  // A shuffle of all 256 values and tables of random bytes (the kernel for any table picks
+  // among sixteen lookups by each bit of the byte), over every length around the vector
+  // width and a whole block, and through the line-end rule.
+  std::mt19937 random(256);
+  for (int round = 0; round < 300; ++round) {
+    ByteTable table;
+    for (int v = 0; v < 256; ++v) table.map[v] = static_cast<unsigned char>(v);
+    if (round % 2 == 0) {
+      std::shuffle(table.map, table.map + 256, random);
+    } else {
+      for (unsigned char& b : table.map) b = static_cast<unsigned char>(random() % 256);
+    }
+    fillLowHalfFlag(table);
+    ASSERT_GT(table.lowRunCount, kMaxLowRuns) << round;
+    const std::size_t length =
+        round == 0 ? kChannelBufferSize : static_cast<std::size_t>(round % 100);
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::string outA(length, '\0');
+    std::string outB(length, '\0');
+    translateBytes(table, from, length, reinterpret_cast<unsigned char*>(outA.data()));
+    translateBytesPlain(table, from, length, reinterpret_cast<unsigned char*>(outB.data()));
+    ASSERT_EQ(outA, outB) << round;
+
+    ASSERT_NO_FATAL_FAILURE(
+        expectFusedKernelMatchesThePlainOne(table, crLfLines(random, length), round));
   }
 }
 

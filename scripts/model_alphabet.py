@@ -5,14 +5,20 @@ training writes are indexed by these classes.
 """
 
 SPACE, FIRST_RUSSIAN, FIRST_LATIN, DIGIT, STOP, SYMBOL, SIGN, LATIN_EXT, OTHER_CYRILLIC, \
-    CONTROL, OTHER = 0, 1, 34, 60, 61, 62, 63, 64, 65, 66, 67
-CLASS_COUNT = 68
+    CONTROL, OTHER, SYMBOL_SIGN = 0, 1, 34, 60, 61, 62, 63, 64, 65, 66, 67, 68
+CLASS_COUNT = 69
 RUSSIAN = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 
 
 def is_sign(cp):
-    return (0xA0 <= cp <= 0xBF or cp in (0xD7, 0xF7) or 0x2000 <= cp <= 0x206F
-            or 0x20A0 <= cp <= 0x20CF or 0x2100 <= cp <= 0x214F)
+    """Punctuation that stands beside words."""
+    return cp in (0xA0, 0xA1, 0xAB, 0xAD, 0xBB, 0xBF) or 0x2000 <= cp <= 0x206F
+
+
+def is_symbol_sign(cp):
+    """The other signs (degree, plus-minus, currency, numero, ...): they stand beside digits."""
+    return (0xA0 <= cp <= 0xBF or cp in (0xD7, 0xF7) or 0x20A0 <= cp <= 0x20CF
+            or 0x2100 <= cp <= 0x214F)
 
 
 def classify(ch):
@@ -44,6 +50,8 @@ def classify(ch):
         return CONTROL, False
     if is_sign(cp):
         return SIGN, False
+    if is_symbol_sign(cp):
+        return SYMBOL_SIGN, False
     if 0xC0 <= cp <= 0xFF:
         return LATIN_EXT, cp <= 0xDE
     if 0x100 <= cp <= 0x24F:

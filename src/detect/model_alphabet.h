@@ -7,18 +7,19 @@
 //   1..33    the Russian letters а..я, then ё, folded to lower case
 //   34..59   the Latin letters a..z, folded to lower case
 //   60       a digit            61  . , : ; ! ?         62  other ASCII signs
-//   63       a typographic sign (U+00A0..U+00BF, × ÷, general punctuation, currency, letterlike)
+//   63       punctuation beside words (no-break space, soft hyphen, « », ¡ ¿, U+2000..U+206F)
 //   64       an accented Latin letter (U+00C0..U+024F)
 //   65       any other Cyrillic letter (U+0400..U+052F)
 //   66       a control character, a C1 control or U+FFFD
 //   67       anything else (box drawing, mathematics, other scripts)
+//   68       the other signs (° ± § ¤ × ÷, currency, №): they stand beside digits
 // scripts/model_alphabet.py holds the same rules for the training; the two must agree.
 
 #include <cstdint>
 
 namespace glifon {
 
-constexpr int kModelClassCount = 68;
+constexpr int kModelClassCount = 69;
 constexpr int kModelSpace = 0;
 constexpr int kModelFirstRussian = 1;
 constexpr int kModelFirstLatin = 34;
@@ -30,13 +31,23 @@ constexpr int kModelLatinExt = 64;
 constexpr int kModelOtherCyrillic = 65;
 constexpr int kModelControl = 66;
 constexpr int kModelOther = 67;
+constexpr int kModelSymbolSign = 68;
 constexpr std::uint8_t kModelUpper = 0x80;
 
 namespace model_alphabet_detail {
 
+// Punctuation that stands beside words: the no-break space, the soft hyphen, the guillemets,
+// the inverted marks, the general punctuation (dashes, quotes, the ellipsis).
 constexpr bool isSign(char32_t c) {
-  return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F) ||
-         (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F);
+  return c == 0xA0 || c == 0xA1 || c == 0xAB || c == 0xAD || c == 0xBB || c == 0xBF ||
+         (c >= 0x2000 && c <= 0x206F);
+}
+
+// The other signs of the Latin-1 half and the sign blocks (degree, plus-minus, section,
+// currency, numero, × ÷): they stand beside digits, not inside words.
+constexpr bool isSymbolSign(char32_t c) {
+  return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x20A0 && c <= 0x20CF) ||
+         (c >= 0x2100 && c <= 0x214F);
 }
 
 constexpr std::uint8_t withCase(int cls, bool upper) {
@@ -48,6 +59,7 @@ constexpr std::uint8_t withCase(int cls, bool upper) {
 // Constant so that the detector's table of codes is made by the compiler.
 constexpr std::uint8_t modelCode(char32_t c) {
   using model_alphabet_detail::isSign;
+  using model_alphabet_detail::isSymbolSign;
   using model_alphabet_detail::withCase;
   if (c < 0x80) {
     if (c == ' ' || (c >= '\t' && c <= '\r')) return kModelSpace;
@@ -69,6 +81,7 @@ constexpr std::uint8_t modelCode(char32_t c) {
   if (c == 0x451) return withCase(kModelFirstRussian + 32, false);
   if (c <= 0x9F || c == 0xFFFD) return kModelControl;
   if (isSign(c)) return kModelSign;
+  if (isSymbolSign(c)) return kModelSymbolSign;
   if (c >= 0xC0 && c <= 0xFF) return withCase(kModelLatinExt, c <= 0xDE);
   if (c >= 0x100 && c <= 0x24F) return withCase(kModelLatinExt, c % 2 == 0);
   if (c >= 0x400 && c <= 0x40F) return withCase(kModelOtherCyrillic, true);

@@ -24,13 +24,17 @@ constexpr int kModelUtf8Original = -1;
 
 // ---- the letter-pair score -----------------------------------------------------------------
 
+// Whether a character follows a capital letter that starts a word and is not a letter
+// itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
+constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
+  return modelCaseState(code1) == 2 && modelCaseState(code2) == 0 && modelCaseState(code) == 0;
+}
+
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
 struct PairScorer {
   const ModelTables& tables = modelTables();
-  int previous = kModelSpace;
-  int previous2 = kModelSpace;
-  int state1 = 0;  // case state of the character before
-  int state2 = 0;  // and of the one before that
+  std::uint8_t previous = kModelSpace;
+  std::uint8_t previous2 = kModelSpace;
   double sum = 0;
   std::size_t characters = 0;
 
@@ -40,35 +44,27 @@ struct PairScorer {
                      std::uint8_t code) {
     const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
     double sum = 0;
-    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+    if (followsLoneCapital(code2, code1, code))
+      sum += tables.lone[cls];
+    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
       sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += tables.pair[c1][cls];
     const int state = modelCaseState(code);
-    if (state != 0) sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
+    if (state != 0)
+      sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
     return sum;
   }
 
   void add(std::uint8_t code) {
-    const int cls = modelClass(code);
-    if (previous2 < kModelTripleClasses && previous < kModelTripleClasses && cls < kModelTripleClasses)
-      sum += 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][cls];
-    else
-      sum += tables.pair[previous][cls];
-    const int state = modelCaseState(code);
-    if (state != 0) sum += tables.caseOf[3 * state2 + state1][state - 1];
+    sum += term(tables, previous2, previous, code);
     previous2 = previous;
-    previous = cls;
-    state2 = state1;
-    state1 = state;
+    previous = code;
     ++characters;
   }
   ModelFit finish() {
     ModelFit fit;
-    fit.logLikelihood =
-        sum + (previous2 < kModelTripleClasses && previous < kModelTripleClasses
-                   ? 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][kModelSpace]
-                   : tables.pair[previous][kModelSpace]);
+    fit.logLikelihood = sum + term(tables, previous2, previous, kModelSpace);
     fit.characters = characters;
     return fit;
   }
@@ -929,7 +925,9 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
                        code = codes[key & 0xFF];
     const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
     const std::int32_t count = triples.counts[i];
-    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+    if (followsLoneCapital(code2, code1, code))
+      sum += count * static_cast<double>(tables.lone[cls]);
+    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
       hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);

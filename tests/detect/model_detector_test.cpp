@@ -149,6 +149,34 @@ TEST(ModelDetector, RepairsEveryPageAndManglingOfRealSentences) {
   }
 }
 
+// Lines of real messages with what the manual pages hardly have: "ё" after "ъ" or "и" (a
+// reading that makes a sign or a box-drawing character of it, or a chain that makes another
+// letter of it, beat the page) and a capital letter standing alone as a unit (a reading that
+// makes it a one-letter word in lower case beat the page). Each is right in every page.
+const char* const kRareShapes[] = {
+    "Выдержка при съёмке изображения, в секундах",
+    "Используемый приёмник звука по умолчанию",
+    "Подъём уровня звука при съёмке",
+    "Приём сообщений остановлен",
+    "Адрес приёмника не задан",
+    "Свободно на диске: %lu Б из %lu Б",
+    "Размер кэша: %lu Б / занято: %lu Б",
+};
+
+TEST(ModelDetector, RareLettersAndLoneCapitalsKeepTheirPage) {
+  const std::size_t pages = 5;  // the first manglings: the 8-bit pages read directly
+  for (const char* sentence : kRareShapes) {
+    for (std::size_t i = 0; i < pages; ++i) {
+      const Mangling& mangling = kManglings[i];
+      const std::string input = mangling.make(sentence);
+      const ModelRanking ranking = rankReadings(input);
+      const Reading& best = ranking.best();
+      EXPECT_EQ(best.name, mangling.name) << sentence;
+      EXPECT_EQ(readingUtf8(best, input), sentence) << mangling.name << ": " << best.name;
+    }
+  }
+}
+
 TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {
   // The special table's own form: a catalogue decode that no standard page gives.
   ModelOptions options;

@@ -29,6 +29,13 @@ const DecodeCatalogue* builtCatalogue(int triedCount) {
 }  // namespace
 
 Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettings& settings) {
+  Detection detection;
+  if (settings.bestRatingOnly) {
+    // Only the start of the ranking: no catalogue is made.
+    for (const BestRated& best : bestRatedDecodes(settings.triedCount, fillTopLetters(histogram)))
+      detection.ranked.push_back({best.decode, best.rating});
+    return detection;
+  }
   // The ranking reorders the entries of a working copy; their maps stay where the built
   // catalogue keeps them.
   DecodeCatalogue other;
@@ -41,17 +48,9 @@ Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettin
   catalogue.triedCount = built->triedCount;
   catalogue.entries = built->entries;
   rankDecodes(catalogue, fillTopLetters(histogram));
-  Detection detection;
   const std::vector<DecodeEntry>& entries = catalogue.entries;
-  std::size_t count = entries.size();
-  if (settings.bestRatingOnly) {
-    count = 0;
-    while (count < entries.size() && entries[count].rating == entries.front().rating) ++count;
-  }
-  detection.ranked.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    detection.ranked.push_back({entries[i].decode, entries[i].rating});
-  }
+  detection.ranked.reserve(entries.size());
+  for (const DecodeEntry& entry : entries) detection.ranked.push_back({entry.decode, entry.rating});
   return detection;
 }
 

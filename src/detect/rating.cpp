@@ -1,6 +1,8 @@
 #include "detect/rating.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,9 +25,17 @@ constexpr int kRankKeyCount = (kBestRating - kWorstRating + 1) * kLengthSlots * 
 // Positions in the catalogue travel as 16-bit numbers while it is put in ranking order.
 static_assert(kCatalogueCapacity <= 65536, "catalogue positions must fit 16 bits");
 
+// The keys after the rating.
+int tieKey(int rankedLength, bool holdsIsoOrMac, int triedCount) {
+  return rankedLength * 2 + (triedCount > 3 && holdsIsoOrMac ? 1 : 0);
+}
+
+int tieKey(const DecodeEntry& entry, int triedCount) {
+  return tieKey(rankedLength(entry), entry.holdsIsoOrMac, triedCount);
+}
+
 int rankKey(const DecodeEntry& entry, int triedCount) {
-  const int isoOrMac = triedCount > 3 && entry.holdsIsoOrMac ? 1 : 0;
-  return ((kBestRating - entry.rating) * kLengthSlots + rankedLength(entry)) * 2 + isoOrMac;
+  return (kBestRating - entry.rating) * kLengthSlots * 2 + tieKey(entry, triedCount);
 }
 
 // The points of the fifteen decoded top letters, decode(p) giving the one of rank p. The sum
@@ -58,12 +68,8 @@ std::int16_t rateMap(const HighMap& map, const Rater& rater) {
   return sumPoints(rater, [&](std::size_t p) { return highMapAt(map, rater.topLetters[p]); });
 }
 
-void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
-  DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
-  if (entry.lastPair == nullptr) {
-    entry.rating = rateMap(*entry.map, rater);
-    return;
-  }
+std::int16_t rateEntry(const DecodeEntry& entry, Rater& rater) {
+  if (entry.lastPair == nullptr) return rateMap(*entry.map, rater);
   if (entry.map != rater.prefix) {
     rater.prefix = entry.map;
     for (int p = 0; p < kTopLetterCount; ++p) {
@@ -71,8 +77,107 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
     }
   }
   const HighMap& last = *entry.lastPair;
-  entry.rating =
-      sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
+  return sumPoints(rater, [&](std::size_t p) { return highMapAt(last, rater.prefixBytes[p]); });
+}
+
+void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
+  DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
+  entry.rating = rateEntry(entry, rater);
+}
+
+std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLetters) {
+  const int n = std::min(std::max(triedCount, 1), kCodePageCount);
+  const Rater rater = makeRater(topLetters);
+  HighMap pairs[kCodePageCount][kCodePageCount];
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      Decode pair;
+      pair.stepCount = 1;
+      pair.steps[0] = {static_cast<CodePage>(x), static_cast<CodePage>(y)};
+      pairs[x][y] = decodeMap(pair);
+    }
+  }
+  // The rating of a chain from the bytes its pairs have made of the top letters.
+  const auto rate = [&rater](const unsigned char* bytes) {
+    return sumPoints(rater, [bytes](std::size_t p) { return bytes[p]; });
+  };
+  const auto through = [](const HighMap& map, const unsigned char* from, unsigned char* to) {
+    for (int p = 0; p < kTopLetterCount; ++p) to[p] = highMapAt(map, from[p]);
+  };
+  // The best so far, in the catalogue's build order: the special decodes, then the one-, two-
+  // and three-pair chains, each block in the order the catalogue enumerates it.
+  std::vector<BestRated> best;
+  int bestRating = kWorstRating - 1;
+  const auto offer = [&](std::int16_t rating, const Decode& decode, int tie) {
+    if (rating < bestRating) return;
+    if (rating > bestRating) {
+      bestRating = rating;
+      best.clear();
+    }
+    best.push_back({decode, rating, tie});
+  };
+  for (int index = 0; index < kSpecialTableCount; ++index) {
+    const char name[kDecodeNameSize] = {'s', static_cast<char>(index % 256),
+                                        static_cast<char>(index / 256)};
+    offer(rateMap(SpecialTables[static_cast<std::size_t>(index)].map, rater), specialDecode(index),
+          tieKey(3, std::strpbrk(name, "im") != nullptr, triedCount));
+  }
+  const auto isIsoOrMac = [](int index) { return index == 3 || index == 4; };
+  const auto step = [](int x, int y) {
+    return DecodeStep{static_cast<CodePage>(x), static_cast<CodePage>(y)};
+  };
+  const unsigned char* top = topLetters.data();
+  unsigned char first[kTopLetterCount], second[kTopLetterCount], third[kTopLetterCount];
+  for (int x1 = 0; x1 < n; ++x1) {
+    for (int y1 = 0; y1 < n; ++y1) {
+      if (x1 != 0 && x1 == y1) continue;
+      through(pairs[x1][y1], top, first);
+      Decode chain;
+      chain.stepCount = 1;
+      chain.steps[0] = step(x1, y1);
+      offer(rate(first), chain, tieKey(2, isIsoOrMac(x1) || isIsoOrMac(y1), triedCount));
+    }
+  }
+  // The two- and three-pair blocks walk the same loops, the catalogue's.
+  for (int length = 2; length <= 3; ++length) {
+    for (int x1 = 0; x1 < n; ++x1) {
+      for (int y1 = 0; y1 < n; ++y1) {
+        if (x1 == y1) continue;
+        through(pairs[x1][y1], top, first);
+        const bool isoOrMac1 = isIsoOrMac(x1) || isIsoOrMac(y1);
+        for (int x2 = 0; x2 < n; ++x2) {
+          for (int y2 = 0; y2 < n; ++y2) {
+            if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
+            through(pairs[x2][y2], first, second);
+            const bool isoOrMac2 = isoOrMac1 || isIsoOrMac(x2) || isIsoOrMac(y2);
+            Decode chain;
+            chain.stepCount = 2;
+            chain.steps[0] = step(x1, y1);
+            chain.steps[1] = step(x2, y2);
+            if (length == 2) {
+              offer(rate(second), chain, tieKey(4, isoOrMac2, triedCount));
+              continue;
+            }
+            chain.stepCount = 3;
+            for (int x3 = 0; x3 < n; ++x3) {
+              for (int y3 = 0; y3 < n; ++y3) {
+                if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
+                through(pairs[x3][y3], second, third);
+                chain.steps[2] = step(x3, y3);
+                offer(rate(third), chain,
+                      tieKey(6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3), triedCount));
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  // The ranking's order among equal ratings: ranked length, then 'i' or 'm' last, and the
+  // build order where those are equal.
+  std::stable_sort(best.begin(), best.end(),
+                   [](const BestRated& a, const BestRated& b) { return a.tie < b.tie; });
+  return best;
 }
 
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters) {

@@ -13,6 +13,7 @@
 // equal) keep the catalogue's build order, and the same text ranks the same everywhere.
 
 #include <cstdint>
+#include <vector>
 
 #include "detect/decode_catalogue.h"
 #include "detect/histogram.h"
@@ -50,6 +51,20 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater);
 // order: a stable order by rating (higher first), then ranked length (a special decode
 // counting 3), then, with more than three pages tried, names without 'i' or 'm' first.
 void rankDecodes(DecodeCatalogue& catalogue, const TopLetters& topLetters);
+
+// A decode of the best rating, with its place among equal ratings (the ranking's keys after
+// the rating).
+struct BestRated {
+  Decode decode;
+  std::int16_t rating;
+  int tie;
+};
+
+// The decodes of the best rating over the first triedCount code pages, in ranking order: the
+// start of what rankDecodes puts first in the catalogue buildDecodeCatalogue(triedCount)
+// makes, found by walking the catalogue's chains without making it. A chain is rated on the
+// bytes its pairs make of the fifteen top letters alone.
+std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLetters);
 
 }  // namespace glifon
 

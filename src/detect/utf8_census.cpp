@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/utf8_cyrillic_run.h"
+
 namespace glifon {
 namespace {
 
@@ -12,8 +14,9 @@ bool isSign(char32_t c) {
 }
 
 // After an invalid sequence the rest of a block is not worth decoding; the census hands the
-// decoder pieces of this size and looks at the answer between them.
-constexpr std::size_t kPieceSize = 4096;
+// decoder pieces of this size and looks at the answer between them, and tries the vector runs
+// again after each.
+constexpr std::size_t kPieceSize = 64;
 
 }  // namespace
 
@@ -67,6 +70,18 @@ void Utf8Census::feed(const unsigned char* data, std::size_t size) {
   }
   Counter counter{counts_};
   while (size != 0 && !decided()) {
+    // Runs of ASCII and of Cyrillic letters are measured on the vector unit where there is
+    // one; the decoder takes what stops them, a stretch at a time.
+    if (!decoder_.holdsCutSequence()) {
+      std::uint64_t letters = 0;
+      const std::size_t run = measureCyrillicRun(data, size, &letters);
+      counts_.nonAscii += letters;
+      counts_.cyrillicOrSigns += letters;
+      counts_.nearLatinOrSigns += letters;
+      data += run;
+      size -= run;
+      if (size == 0) break;
+    }
     const std::size_t piece = std::min(size, kPieceSize);
     decoder_.decode(data, piece, counter);
     data += piece;
@@ -80,10 +95,11 @@ bool Utf8Census::finish() {
     Counter counter{counts_};
     decoder_.decode(head_, headSize_, counter);  // a start of the mark and nothing else
   }
-  if (!decided()) {
-    Counter counter{counts_};
-    decoder_.finish(counter);
-  }
+  // A sequence that the end of the input cuts short leaves the text UTF-8, so the decoder's
+  // finish(), which would count it invalid, is not asked: the text was cut inside its last
+  // character (a fixed-size piece of a file, a transfer that stopped), and that character
+  // alone is written as a replacement and counted in the warning. Read as an 8-bit page, the
+  // whole text would be garbage.
   return takenAsUtf8(counts_);
 }
 

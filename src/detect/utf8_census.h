@@ -5,7 +5,8 @@
 // the text block by block during the first pass and answers at the end:
 //
 //   the text starts with the byte-order mark EF BB BF; or
-//   all of it is valid UTF-8, it holds at least one non-ASCII character, and either
+//   all of it is valid UTF-8 (its last character may be cut short by the end of the input),
+//   it holds at least one non-ASCII character, and either
 //     (a) at least 90% of its non-ASCII characters are Cyrillic (U+0400..U+052F) or signs
 //         (U+00A0..U+00BF, U+00D7, U+00F7, U+2000..U+206F, U+20A0..U+20CF, U+2100..U+214F), or
 //     (b) it holds at least four non-ASCII characters and every one of them lies in
@@ -31,7 +32,7 @@ namespace glifon {
 // The counts the rule is decided on.
 struct Utf8Counts {
   bool byteOrderMark = false;
-  bool valid = true;                   // no invalid sequence so far (a cut one at the end included)
+  bool valid = true;                   // no invalid sequence so far (one cut by the end is none)
   std::uint64_t nonAscii = 0;          // characters from U+0080 on
   std::uint64_t cyrillicOrSigns = 0;   // of them, Cyrillic or in a sign block
   std::uint64_t nearLatinOrSigns = 0;  // of them, in U+0080..U+052F or a sign block

@@ -3,17 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/failure.h"
 #include "io/buffered_copy.h"
 #include "io/memory_sink.h"
 #include "io/stream_sink.h"
-#include "base/failure.h"
 
 namespace glifon {
 
 void InputChannel::openStream(std::FILE* stream, const char* name) {
   stream_ = stream;
   name_ = name;
-  storage_.assign(kGiveBackRoom + kChannelBufferSize, 0);
+  storage_.allocate(kGiveBackRoom + kChannelBufferSize);
   textStart_ = storage_.data() + kGiveBackRoom;
   pos_ = end_ = textStart_;
   atEnd_ = false;
@@ -81,7 +81,7 @@ void OutputChannel::open(ByteSink& sink) {
   sink_ = &sink;
   // Two input buffers and the slack: a whole input buffer, give-backs included, always fits
   // after what is buffered once that is down to one buffer.
-  storage_.assign(2 * kChannelBufferSize + kOutputSlack, 0);
+  storage_.allocate(2 * kChannelBufferSize + kOutputSlack);
   begin_ = pos_ = storage_.data();
   end_ = begin_ + storage_.size();
   handedOn_ = 0;

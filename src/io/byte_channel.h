@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/byte_buffer.h"
 #include "io/byte_sink.h"
 
 namespace glifon {
@@ -88,7 +89,7 @@ class InputChannel {
 
   std::FILE* stream_ = nullptr;
   const char* name_ = nullptr;
-  std::vector<unsigned char> storage_;
+  ByteBuffer storage_;
   unsigned char* textStart_ = nullptr;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;
@@ -142,16 +143,14 @@ class OutputChannel {
   void finish();
 
   // Bytes written so far.
-  std::uint64_t textLength() const {
-    return handedOn_ + static_cast<std::uint64_t>(pos_ - begin_);
-  }
+  std::uint64_t textLength() const { return handedOn_ + static_cast<std::uint64_t>(pos_ - begin_); }
 
  private:
   void flushBuffer();
 
   ByteSink* sink_ = nullptr;
   std::unique_ptr<ByteSink> ownSink_;
-  std::vector<unsigned char> storage_;
+  ByteBuffer storage_;
   unsigned char* begin_ = nullptr;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "base/failure.h"
 #include "io/buffered_copy.h"
 #include "io/byte_channel.h"
-#include "base/failure.h"
+#include "platform/platform.h"
 
 namespace glifon {
 
@@ -27,7 +27,7 @@ void SpoolFile::adopt(std::FILE* file) {
   file_ = file;
   length_ = 0;
   readPos_ = 0;
-  buffer_.assign(kChannelBufferSize, 0);
+  buffer_.allocate(kChannelBufferSize);
   pos_ = buffer_.data();
   end_ = pos_ + buffer_.size();
 }

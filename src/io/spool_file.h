@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/byte_buffer.h"
+
 namespace glifon {
 
 class SpoolFile {
@@ -53,7 +55,7 @@ class SpoolFile {
   // Bytes written and flushed.
   std::uint64_t length_ = 0;
   std::uint64_t readPos_ = 0;
-  std::vector<unsigned char> buffer_;
+  ByteBuffer buffer_;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;
 };

@@ -206,12 +206,23 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
   return compactBytes(&r, end, end, w, openCrs, keepAsItIs);
 }
 
-// The same over thirty-two bytes with 256-bit registers: each 128-bit half is packed by its
-// own shuffle, and the four 8-byte quarters are stored one after the other. (Without the
-// shortcut for a piece with no CR, every piece waits on its table look-ups: twice as slow.)
-// The line-end rule is decided on the bytes as read; each piece goes through convert (the
-// bytes as they are, or the output table) before it is packed, and compactBytes gets perByte
-// for the same. CR and LF are below 0x80, so a table leaves them for the rule to find.
+// 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 32 - k select the lanes k and up.
+struct LaneWindow {
+  unsigned char mask[64] = {};
+  constexpr LaneWindow() {
+    for (int i = 32; i < 64; ++i) mask[i] = 0xFF;
+  }
+};
+constexpr LaneWindow kLaneWindow;
+
+// The same over thirty-two bytes with 256-bit registers. A piece with at most two CRs, each
+// before an LF (most pieces of a text with CR LF line ends, and every piece without a CR), is
+// put together from itself and itself moved down by one and by two lanes, one blend each;
+// any other piece has its 128-bit halves packed by a shuffle each, and the four 8-byte
+// quarters stored one after the other. The line-end rule is decided on the bytes as read;
+// each piece goes through convert (the bytes as they are, or the output table) first, and
+// compactBytes gets perByte for the same. A table given here keeps CR and LF, so the bytes
+// the rule keeps or makes are the table's own.
 template <class Byte, class Convert, class PerByte>
 __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
                                                                   unsigned char* w,
@@ -224,16 +235,37 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
   const __m128i upperHalf = _mm_set1_epi8(8);
   while (end - r >= 33) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    // Converted at once: the table's work does not wait for the CRs to be found.
     __m256i v = convert(raw);
     const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
-    if (_mm256_testz_si256(isCr, isCr)) {
-      // No CR: most of a text with lines of some length; moved as it is.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
-      w += 32;
+    const unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+    const unsigned beforeLfs = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf))));
+    const unsigned others = beforeLfs & (beforeLfs - 1);
+    if (crs == beforeLfs && (others & (others - 1)) == 0) {
+      // No CR, or one or two, each before an LF: the text of the lines a CR LF or CR-free
+      // piece at a time. The lanes from the first CR on come from the piece moved down by
+      // one lane, those from the second CR on (one lane earlier) from it moved down by two;
+      // the lanes that this leaves empty at the top are past the text kept.
+      const std::uint64_t drops = beforeLfs;
+      const int first = __builtin_ctzll(drops | std::uint64_t{1} << 32);
+      const int second = __builtin_ctzll((drops & (drops - 1)) | std::uint64_t{1} << 33);
+      const __m256i fromNext =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 32 - first));
+      const __m256i fromAfter =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 33 - second));
+      const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
+      const __m256i byOne = _mm256_alignr_epi8(upper, v, 1);
+      const __m256i byTwo = _mm256_alignr_epi8(upper, v, 2);
+      const __m256i lines =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(v, byOne, fromNext), byTwo, fromAfter);
+      // In place, w never passes r: the store reaches no byte that has not been loaded yet.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lines);
+      w += 32 - _mm_popcnt_u32(beforeLfs);
       r += 32;
       continue;
     }
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
     const __m256i crRun = _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, cr));
     if (!_mm256_testz_si256(crRun, crRun)) {
       w = compactBytes(&r, r + 32, end, w, openCrs, perByte);
@@ -332,6 +364,60 @@ __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned cha
   for (; i < count; ++i) to[i] = map[from[i]];
 }
 
+// A table that changes only a few stretches of bytes below 0x80: the upper half as above,
+// then each stretch put in its lanes (found in the input, so that a byte the upper half maps
+// to is never changed twice): a single byte by its value, a longer stretch by its distance.
+struct LowChanges {
+  __m256i first[kMaxLowRuns];
+  __m256i span[kMaxLowRuns];   // last - first
+  __m256i value[kMaxLowRuns];  // a single byte's new value, or a stretch's shift
+  bool single[kMaxLowRuns];
+  int count;
+};
+
+__attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable& table) {
+  LowChanges changes;
+  changes.count = table.lowRunCount;
+  for (int k = 0; k < changes.count; ++k) {
+    const LowRun& run = table.lowRuns[k];
+    changes.single[k] = run.first == run.last;
+    changes.first[k] = _mm256_set1_epi8(static_cast<char>(run.first));
+    changes.span[k] = _mm256_set1_epi8(static_cast<char>(run.last - run.first));
+    changes.value[k] =
+        _mm256_set1_epi8(static_cast<char>(changes.single[k] ? table.map[run.first] : run.shift));
+  }
+  return changes;
+}
+
+__attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, __m256i v,
+                                                             __m256i out) {
+  for (int k = 0; k < changes.count; ++k) {
+    if (changes.single[k]) {
+      out = _mm256_blendv_epi8(out, changes.value[k], _mm256_cmpeq_epi8(v, changes.first[k]));
+      continue;
+    }
+    const __m256i offset = _mm256_sub_epi8(v, changes.first[k]);
+    const __m256i inside = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, changes.span[k]), offset);
+    out = _mm256_blendv_epi8(out, _mm256_add_epi8(v, changes.value[k]), inside);
+  }
+  return out;
+}
+
+__attribute__((target("avx2"))) void translateFewLowChangesVector(const ByteTable& table,
+                                                                  const unsigned char* from,
+                                                                  std::size_t count,
+                                                                  unsigned char* to) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
+  const LowChanges changes = loadLowChanges(table);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        putLowChanges(changes, v, translate32(shuffles, v)));
+  }
+  for (; i < count; ++i) to[i] = table.map[from[i]];
+}
+
 // Any table: the low half's 128 entries and the high half's, each picked as above by the
 // byte's low seven bits, and bit 7 choosing between them.
 struct FullTableShuffles {
@@ -377,6 +463,26 @@ struct TranslatePiece {
     return translate32(shuffles, v);
   }
 };
+
+struct TranslatePieceWithLowChanges {
+  const UpperHalfShuffles& shuffles;
+  const LowChanges& changes;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i v) const {
+    return putLowChanges(changes, v, translate32(shuffles, v));
+  }
+};
+
+// The same with a table that changes a few bytes below 0x80, none of them CR or LF.
+__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowChangesWide(
+    const ByteTable& table, const unsigned char* from, const unsigned char* end, unsigned char* w,
+    std::uint64_t* openCrs) {
+  const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
+  const LowChanges changes = loadLowChanges(table);
+  const unsigned char* const map = table.map;
+  const auto throughMap = [map](unsigned char c) { return map[c]; };
+  return compactWide(from, end, w, openCrs, TranslatePieceWithLowChanges{shuffles, changes},
+                     throughMap);
+}
 
 // The line-end rule and the table in one go, from the input block into the output.
 __attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
@@ -441,11 +547,32 @@ bool havePackingShuffle() {
 
 }  // namespace
 
+// What the stretches of a table cost a piece, in vector steps: two for a single byte, five
+// for a longer stretch; beyond kLowRunBudget the kernel for any table is the faster.
+constexpr int kLowRunBudget = 16;
+
 void fillLowHalfFlag(ByteTable& table) {
-  table.lowHalfUnchanged = true;
+  int runs = 0;
+  int cost = 0;
+  bool changed = false;
   for (int b = 0; b < 0x80; ++b) {
-    if (table.map[b] != b) table.lowHalfUnchanged = false;
+    if (table.map[b] == b) continue;
+    changed = true;
+    const unsigned char shift = static_cast<unsigned char>(table.map[b] - b);
+    LowRun* const last = runs > 0 && runs <= kMaxLowRuns ? &table.lowRuns[runs - 1] : nullptr;
+    if (last != nullptr && last->last == b - 1 && last->shift == shift) {
+      if (last->first == last->last) cost += 3;  // a single byte no more
+      last->last = static_cast<unsigned char>(b);
+      continue;
+    }
+    if (runs < kMaxLowRuns) {
+      table.lowRuns[runs] = {static_cast<unsigned char>(b), static_cast<unsigned char>(b), shift};
+    }
+    ++runs;
+    cost += 2;
   }
+  table.lowRunCount = runs <= kMaxLowRuns && cost <= kLowRunBudget ? runs : kMaxLowRuns + 1;
+  table.lowHalfUnchanged = !changed;
   table.identity = table.lowHalfUnchanged;
   for (int b = 0x80; b < 0x100; ++b) {
     if (table.map[b] != b) table.identity = false;
@@ -485,6 +612,10 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
     translateUpperHalfVector(table.map, from, count, to);
     return;
   }
+  if (table.lowRunCount <= kMaxLowRuns && count >= 32 && haveAvx2()) {
+    translateFewLowChangesVector(table, from, count, to);
+    return;
+  }
   if (count >= 32 && haveAvx2()) {
     translateFullTableVector(table.map, from, count, to);
     return;
@@ -498,6 +629,11 @@ unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, 
 #if GLIFON_X86_KERNELS
   if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
     return compactAndTranslateWide(table.map, from, end, to, openCrs);
+  }
+  // The rule turns a CR into an LF after the table: both must be bytes the table keeps.
+  if (table.lowRunCount <= kMaxLowRuns && table.map[kCr] == kCr && table.map[kLf] == kLf &&
+      haveAvx2() && havePackingShuffle()) {
+    return compactAndTranslateFewLowChangesWide(table, from, end, to, openCrs);
   }
 #endif
   unsigned char* const textEnd = compactLineEnds(from, end, openCrs);

@@ -13,6 +13,16 @@ namespace glifon {
 // The first c in [from, end), or end.
 unsigned char* findByte(unsigned char* from, unsigned char* end, unsigned char c);
 
+// Bytes below 0x80 that a table maps to another byte, as a stretch that moves by one
+// distance: map[b] == b + shift (modulo 256) for first <= b <= last.
+struct LowRun {
+  unsigned char first;
+  unsigned char last;
+  unsigned char shift;
+};
+// At most this many stretches are listed.
+constexpr int kMaxLowRuns = 8;
+
 // A full byte table for an output pass.
 struct ByteTable {
   unsigned char map[256];
@@ -20,9 +30,16 @@ struct ByteTable {
   // map[b] == b for every b (text read as characters: the conversion after the table does
   // the work), so translating is copying.
   bool identity = false;
+  // The bytes below 0x80 that the table changes, as stretches (a transfile that swaps two
+  // Latin letters has two of one byte, one that changes their case two of 26), when they are
+  // few enough to be put in one after another once the upper half is translated, so that such
+  // a table costs little more than a decode's; lowRunCount is above kMaxLowRuns otherwise,
+  // and until fillLowHalfFlag has looked.
+  int lowRunCount = kMaxLowRuns + 1;
+  LowRun lowRuns[kMaxLowRuns] = {};
 };
 
-// Sets lowHalfUnchanged and identity from the map.
+// Sets lowHalfUnchanged, identity and the low stretches from the map.
 void fillLowHalfFlag(ByteTable& table);
 
 // to[i] = table.map[from[i]] for count bytes; from and to may be the same memory.

@@ -4,6 +4,15 @@
 
 #include "io/utf8.h"
 
+// The vector loop needs the compiler's per-function target attribute and its processor test;
+// elsewhere only the plain loop exists.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define GLIFON_X86_UTF8_WRITER 1
+#else
+#define GLIFON_X86_UTF8_WRITER 0
+#endif
+
 namespace glifon {
 
 Utf8ByteTable::Utf8ByteTable(const std::array<char32_t, 256>& codePoints) {
@@ -16,6 +25,14 @@ Utf8ByteTable::Utf8ByteTable(const std::array<char32_t, 256>& codePoints) {
         static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(size) << 24);
     if (b < 0x80 && c != static_cast<char32_t>(b)) lowHalfIsAscii_ = false;
+    if (b >= 0x80) {
+      blockOffsets_[static_cast<std::size_t>(b - 0x80)] =
+          c >= 0x400 && c < 0x480 ? static_cast<unsigned char>(c - 0x400) : 0x80;
+    }
+    if (b >= 0x80 && size == 2) {
+      leadOfPairs_[static_cast<std::size_t>(b - 0x80)] = bytes[0];
+      trailOfPairs_[static_cast<std::size_t>(b - 0x80)] = bytes[1];
+    }
   }
 }
 
@@ -33,12 +50,149 @@ inline unsigned char* putOne(const Utf8ByteTable& table, unsigned char b, unsign
   return to + (packed >> 24);
 }
 
+#if GLIFON_X86_UTF8_WRITER
+// The shuffles that pack eight interleaved pairs (a byte of the text, then the second byte of
+// its form) into what is written: the first byte of pair k always, the second only where bit
+// k of the mask is set (the byte is in the upper half). Bytes past the packed ones are
+// cleared; the next store overwrites them.
+struct PairPacking {
+  unsigned char shuffle[256][16];
+};
+
+constexpr PairPacking makePairPacking() {
+  PairPacking packing{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int n = 0;
+    for (int k = 0; k < 8; ++k) {
+      packing.shuffle[mask][n++] = static_cast<unsigned char>(2 * k);
+      if ((mask >> k) & 1) packing.shuffle[mask][n++] = static_cast<unsigned char>(2 * k + 1);
+    }
+    while (n < 16) packing.shuffle[mask][n++] = 0x80;
+  }
+  return packing;
+}
+
+constexpr PairPacking kPairPacking = makePairPacking();
+
+// A 128-entry table as eight shuffle tables, looked up by a byte's low seven bits: the
+// shuffle picks by the low nibble, a tree of blends by bits 4, 5 and 6 (each shifted up to
+// the top bit, which is what a blend looks at).
+struct HalfShuffles {
+  __m256i table[8];
+};
+
+__attribute__((target("avx2"))) inline HalfShuffles loadHalf(const unsigned char* half) {
+  HalfShuffles shuffles;
+  for (int g = 0; g < 8; ++g) {
+    shuffles.table[g] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + 16 * g)));
+  }
+  return shuffles;
+}
+
+__attribute__((target("avx2"))) inline __m256i pick128(const HalfShuffles& shuffles, __m256i v) {
+  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i bit6 = _mm256_slli_epi16(v, 1);
+  __m256i pick[4];
+  for (int k = 0; k < 4; ++k) {
+    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
+                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
+  }
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
+                            _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
+}
+
+__attribute__((target("avx2"))) inline __m256i packingFor(unsigned lowMask, unsigned highMask) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairPacking.shuffle[lowMask]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairPacking.shuffle[highMask])), 1);
+}
+
+__attribute__((target("avx2,popcnt"))) inline unsigned char* storePacked(__m128i bytes,
+                                                                         unsigned mask,
+                                                                         unsigned char* to) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  return to + 8 + __builtin_popcount(mask);
+}
+
+// The steps of 32 bytes from *from while 32 are left; a step of ASCII and two-byte forms in
+// vector registers, any other through putOne. Stores at most 16 bytes past what it writes
+// (within the room: a step of 32 bytes writes at most 96).
+__attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8ByteTable& table,
+                                                                      const unsigned char** from,
+                                                                      const unsigned char* end,
+                                                                      unsigned char* to) {
+  const HalfShuffles offsets = loadHalf(table.blockOffsets().data());
+  const HalfShuffles leads = loadHalf(table.leadOfPairs().data());
+  const HalfShuffles trails = loadHalf(table.trailOfPairs().data());
+  const unsigned char* p = *from;
+  while (end - p >= 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const unsigned upper = static_cast<unsigned>(_mm256_movemask_epi8(v));
+    if (upper == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+      p += 32;
+      to += 32;
+      continue;
+    }
+    __m256i first, second;
+    const __m256i offset = pick128(offsets, v);
+    if ((static_cast<unsigned>(_mm256_movemask_epi8(offset)) & upper) == 0) {
+      // Letters of U+0400..U+047F alone: D0 or D1 by bit 6 of the offset, then 80 and its
+      // low six bits.
+      const __m256i bit6 = _mm256_and_si256(_mm256_srli_epi16(offset, 6), _mm256_set1_epi8(1));
+      first = _mm256_blendv_epi8(
+          v, _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0xD0)), bit6), v);
+      second = _mm256_or_si256(_mm256_and_si256(offset, _mm256_set1_epi8(0x3F)),
+                               _mm256_set1_epi8(static_cast<char>(0x80)));
+    } else {
+      const __m256i lead = pick128(leads, v);
+      const unsigned noPair = static_cast<unsigned>(_mm256_movemask_epi8(
+                                  _mm256_cmpeq_epi8(lead, _mm256_setzero_si256()))) &
+                              upper;
+      if (noPair != 0) {
+        for (int k = 0; k < 32; ++k) to = putOne(table, p[k], to);
+        p += 32;
+        continue;
+      }
+      first = _mm256_blendv_epi8(v, lead, v);
+      second = pick128(trails, v);
+    }
+    // Per 128-bit lane: the pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
+    const __m256i low = _mm256_unpacklo_epi8(first, second);
+    const __m256i high = _mm256_unpackhi_epi8(first, second);
+    const unsigned m0 = upper & 0xFF, m1 = (upper >> 8) & 0xFF, m2 = (upper >> 16) & 0xFF,
+                   m3 = upper >> 24;
+    const __m256i packedLow = _mm256_shuffle_epi8(low, packingFor(m0, m2));
+    const __m256i packedHigh = _mm256_shuffle_epi8(high, packingFor(m1, m3));
+    to = storePacked(_mm256_castsi256_si128(packedLow), m0, to);
+    to = storePacked(_mm256_castsi256_si128(packedHigh), m1, to);
+    to = storePacked(_mm256_extracti128_si256(packedLow, 1), m2, to);
+    to = storePacked(_mm256_extracti128_si256(packedHigh, 1), m3, to);
+    p += 32;
+  }
+  *from = p;
+  return to;
+}
+
+bool haveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return yes;
+}
+#endif  // GLIFON_X86_UTF8_WRITER
+
 }  // namespace
 
 unsigned char* writeUtf8(const Utf8ByteTable& table, const unsigned char* from, std::size_t count,
                          unsigned char* to) {
   const unsigned char* end = from + count;
   if (table.lowHalfIsAscii()) {
+#if GLIFON_X86_UTF8_WRITER
+    if (haveAvx2()) to = writeUtf8Vector(table, &from, end, to);
+#endif
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     while (end - from >= 8) {
       std::uint64_t word;

@@ -5,6 +5,14 @@
 // out once, up front, from the code point the page gives it (1 to 3 bytes: every 8-bit page's
 // characters lie in the Basic Multilingual Plane); the loop then copies ASCII eight bytes at
 // a time and writes every other byte's form with one 4-byte store.
+//
+// On x86-64 processors with AVX2 a vector loop goes first, 32 bytes a step: a step of ASCII is
+// copied; a step of ASCII and Cyrillic letters gets each letter's offset from U+0400 from one
+// 128-entry table and works out both bytes of its form; a step of ASCII and other bytes with
+// two-byte forms gets both bytes of every form from two 128-entry tables at once. Both bytes
+// are interleaved with the bytes themselves, and a shuffle chosen by the step's mask packs out
+// the second byte of each ASCII one. A step with a three-byte form goes through the plain
+// loop.
 
 #include <array>
 #include <cstddef>
@@ -31,9 +39,20 @@ class Utf8ByteTable {
   std::size_t length(unsigned char b) const { return packed_[b] >> 24; }
   // Every byte below 0x80 stands for itself.
   bool lowHalfIsAscii() const { return lowHalfIsAscii_; }
+  // For the upper half, byte b at b - 0x80: the first and the second byte of its form when it
+  // has two, 0 in both otherwise.
+  const std::array<unsigned char, 128>& leadOfPairs() const { return leadOfPairs_; }
+  const std::array<unsigned char, 128>& trailOfPairs() const { return trailOfPairs_; }
+  // For the upper half: the offset of the character from U+0400 where it lies in
+  // U+0400..U+047F (the Cyrillic letters, whose forms are D0 or D1 and one byte more), 0x80
+  // otherwise.
+  const std::array<unsigned char, 128>& blockOffsets() const { return blockOffsets_; }
 
  private:
   std::array<std::uint32_t, 256> packed_{};
+  std::array<unsigned char, 128> leadOfPairs_{};
+  std::array<unsigned char, 128> trailOfPairs_{};
+  std::array<unsigned char, 128> blockOffsets_{};
   bool lowHalfIsAscii_ = true;
 };
 

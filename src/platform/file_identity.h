@@ -33,6 +33,10 @@ bool fileSizeLimitedBelow(std::uint64_t bytes);
 // The byte offset of a stream that nothing has been read from yet, or -1.
 long streamOffset(std::FILE* stream);
 
+// When the stream reads a pipe whose buffer the system lets the process enlarge, enlarges it,
+// so that the writer and the program take turns far less often; anything else stays as it is.
+void widenPipe(std::FILE* stream);
+
 }  // namespace glifon
 
 #endif  // GLIFON_PLATFORM_FILE_IDENTITY_H_

@@ -8,5 +8,6 @@ bool identifyStream(std::FILE*, FileIdentity*) { return false; }
 bool identifyPath(const char*, FileIdentity*) { return false; }
 bool fileSizeLimitedBelow(std::uint64_t) { return false; }
 long streamOffset(std::FILE*) { return -1; }
+void widenPipe(std::FILE*) {}
 
 }  // namespace glifon

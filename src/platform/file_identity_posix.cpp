@@ -1,5 +1,6 @@
 // File identity on POSIX: device and inode numbers from fstat and stat.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -38,5 +39,20 @@ bool fileSizeLimitedBelow(std::uint64_t bytes) {
 }
 
 long streamOffset(std::FILE* stream) { return std::ftell(stream); }
+
+void widenPipe(std::FILE* stream) {
+#ifdef F_SETPIPE_SZ
+  struct stat info;
+  const int fd = fileno(stream);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  // 256 KiB: four times the usual pipe, so that the two sides take turns a quarter as often,
+  // and still small enough for what the writer put in to be in the cache when it is read (a
+  // pipe of 1 MiB made a run that spools its input slower). A pipe that cannot grow keeps its
+  // size, and only costs time.
+  fcntl(fd, F_SETPIPE_SZ, 1 << 18);
+#else
+  (void)stream;
+#endif
+}
 
 }  // namespace glifon

@@ -38,6 +38,7 @@
 #include "io/byte_sink.h"
 #include "io/spool_file.h"
 #include "io/stream_sink.h"
+#include "platform/file_identity.h"
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 #include "platform/standard_descriptors.h"
@@ -96,6 +97,7 @@ void openInput(RunState& run) {
     // A standard input that was closed reads as the null device would: fail as cat does.
     if (run.descriptors.inputClosed) failStandardStream("Can not read standard input\n");
     run.input.openStream(stdin, nullptr);
+    widenPipe(stdin);
     return;
   }
   errno = 0;
@@ -106,6 +108,7 @@ void openInput(RunState& run) {
          errorLine(error));
   }
   run.input.openStream(file, run.options.inputPath);
+  widenPipe(file);
 }
 
 void closeInput(RunState& run) {

@@ -85,9 +85,11 @@ void OutputStage::write(const unsigned char* data, std::size_t count) {
     next_.write(data, count);
     return;
   }
+  // Room for the largest piece, made once and never cleared: every piece is written before
+  // it is handed on.
+  if (buffer_.size() < conversionRoom(kPieceSize)) buffer_.allocate(conversionRoom(kPieceSize));
   while (count > 0) {
     const std::size_t piece = std::min(count, kPieceSize);
-    buffer_.resize(conversionRoom(piece));
     unsigned char* const end = conversion_->convert(data, piece, buffer_.data());
     const std::size_t size = static_cast<std::size_t>(end - buffer_.data());
     if (size > 0) next_.write(buffer_.data(), size);
@@ -98,7 +100,7 @@ void OutputStage::write(const unsigned char* data, std::size_t count) {
 
 void OutputStage::endText() {
   if (conversion_ == nullptr) return;
-  buffer_.resize(conversionRoom(0));
+  if (buffer_.size() < conversionRoom(kPieceSize)) buffer_.allocate(conversionRoom(kPieceSize));
   unsigned char* const end = conversion_->finish(buffer_.data());
   const std::size_t size = static_cast<std::size_t>(end - buffer_.data());
   if (size > 0) next_.write(buffer_.data(), size);

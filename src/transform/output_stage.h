@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/byte_buffer.h"
 #include "io/byte_sink.h"
 #include "io/utf8_writer.h"
 #include "tables/standard_tables.h"
@@ -74,7 +75,7 @@ class OutputStage final : public ByteSink {
  private:
   ByteSink& next_;
   TextConversion* conversion_ = nullptr;
-  std::vector<unsigned char> buffer_;
+  ByteBuffer buffer_;
 };
 
 }  // namespace glifon

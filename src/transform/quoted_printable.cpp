@@ -1,5 +1,7 @@
 #include "transform/quoted_printable.h"
 
+#include <cstdint>
+
 #include "base/ascii.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -184,6 +186,137 @@ __attribute__((target("ssse3,popcnt"))) QpBlockResult decodeQpGroups(
   return decodeQpBytes(r + skip, w, end, end, special, stopAtCr, state);
 }
 
+// The hexadecimal digits of thirty-two lanes, as hexLanes above.
+__attribute__((target("avx2"))) inline __m256i hexLanesWide(__m256i v, __m256i* value) {
+  const __m256i digit = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+  const __m256i letter =
+      _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+  const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+  *value =
+      _mm256_or_si256(_mm256_and_si256(isDigit, digit),
+                      _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
+  return _mm256_or_si256(isDigit, isLetter);
+}
+
+bool hasWideShuffles() {
+  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return yes;
+}
+
+// Thirty-two bytes at a time, for a special character that is neither a hexadecimal digit nor
+// a line-end byte, so that no special character can stand in the lanes that an escape or a
+// soft break before it takes. Each special character in the group starts an escape (its
+// value goes into its lane, the two digits' lanes are dropped) or, once an escape has been
+// seen, a soft line break (its lane and the line end's one or two lanes are dropped); with
+// stopAtCr a CR right before an LF is dropped as the line-end rule would drop it. The lanes
+// kept are packed by a shuffle per half, a quarter at a time. An item at the end of a group
+// may take up to two lanes of the next one, which that group then drops. A group with
+// anything else in it (a special character that starts neither, a CR that the line-end rule
+// must see, a decoded CR when stopAtCr, a soft break before the first escape) goes byte by
+// byte, from its first lane that no item of the group before took.
+__attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char* from,
+                                                                  unsigned char* end,
+                                                                  unsigned char special,
+                                                                  bool stopAtCr, QpState& state) {
+  unsigned char* r = from;
+  unsigned char* w = from;
+  const __m256i specials = _mm256_set1_epi8(static_cast<char>(special));
+  const __m256i crs = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m128i eight = _mm_set1_epi8(8);
+  unsigned skip = 0;  // lanes at the group's start taken by an item of the group before
+  // Every lane until the first escape has been seen: no soft break there.
+  unsigned softBlocked = state.escapeSeen ? 0 : ~0u;
+  // An item's line end or digits are read up to two bytes past the group.
+  while (end - r >= 34) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    const __m256i isSpecial = _mm256_cmpeq_epi8(v0, specials);
+    const unsigned taken = (1u << skip) - 1;
+    const unsigned specialMask = static_cast<unsigned>(_mm256_movemask_epi8(isSpecial));
+    const unsigned crMask =
+        stopAtCr ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, crs))) & ~taken
+                 : 0;
+    if ((specialMask | crMask | skip) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v0);  // w <= r: read already
+      w += 32;
+      r += 32;
+      continue;
+    }
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 2));
+    __m256i high;
+    __m256i low;
+    const __m256i digits = _mm256_and_si256(hexLanesWide(v1, &high), hexLanesWide(v2, &low));
+    const __m256i escape = _mm256_and_si256(isSpecial, digits);
+    const unsigned escapeMask = static_cast<unsigned>(_mm256_movemask_epi8(escape));
+    // The high digit's value is below 16, so the 16-bit shift keeps every lane to itself.
+    const __m256i value = _mm256_or_si256(_mm256_slli_epi16(high, 4), low);
+    const __m256i cr1 = _mm256_cmpeq_epi8(v1, crs);
+    const __m256i lf1 = _mm256_cmpeq_epi8(v1, lfs);
+    const __m256i cr2 = _mm256_cmpeq_epi8(v2, crs);
+    const __m256i lf2 = _mm256_cmpeq_epi8(v2, lfs);
+    const unsigned softMask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(isSpecial, _mm256_or_si256(cr1, lf1))));
+    // A soft break whose line end is a CR LF or LF CR pair takes three lanes.
+    const unsigned pairMask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        isSpecial, _mm256_or_si256(_mm256_and_si256(cr1, lf2), _mm256_and_si256(lf1, cr2)))));
+    const unsigned decodedCr = stopAtCr
+                                   ? static_cast<unsigned>(_mm256_movemask_epi8(
+                                         _mm256_and_si256(escape, _mm256_cmpeq_epi8(value, crs))))
+                                   : 0;
+    const std::uint64_t takenByItems =
+        (std::uint64_t{escapeMask} << 1) | (std::uint64_t{escapeMask} << 2) |
+        (std::uint64_t{softMask} << 1) | (std::uint64_t{pairMask} << 2);
+    const unsigned takenHere = static_cast<unsigned>(takenByItems) | taken;
+    // CRs that no item takes: one before an LF is dropped, any other one stops the block.
+    const unsigned looseCr = crMask & ~takenHere;
+    const unsigned crBeforeLf = static_cast<unsigned>(_mm256_movemask_epi8(lf1));
+    // One test for all of them: a soft break is a branch that no predictor could follow.
+    const unsigned odd = (specialMask & ~(escapeMask | softMask)) | decodedCr |
+                         (softMask & softBlocked) | (looseCr & ~crBeforeLf);
+    if (odd == 0) {
+      const __m256i out = _mm256_blendv_epi8(v0, value, escape);
+      const unsigned keep = ~(takenHere | softMask | looseCr);
+      auto lanes = [](unsigned mask) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[mask & 0xFFu]));
+      };
+      const unsigned q0 = keep & 0xFFu;
+      const unsigned q1 = (keep >> 8) & 0xFFu;
+      const unsigned q2 = (keep >> 16) & 0xFFu;
+      const unsigned q3 = keep >> 24;
+      const __m128i s0 = _mm_unpacklo_epi64(lanes(q0), _mm_add_epi8(lanes(q1), eight));
+      const __m128i s1 = _mm_unpacklo_epi64(lanes(q2), _mm_add_epi8(lanes(q3), eight));
+      const __m256i packed = _mm256_shuffle_epi8(out, _mm256_set_m128i(s1, s0));
+      const __m128i p0 = _mm256_castsi256_si128(packed);
+      const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+      // Eight bytes written at w each time, never past the group's end (w <= r).
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
+      w += _mm_popcnt_u32(q0);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
+      w += _mm_popcnt_u32(q1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
+      w += _mm_popcnt_u32(q2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
+      w += _mm_popcnt_u32(q3);
+      // The lanes past the group that its last items take, always from its first lane on.
+      skip = static_cast<unsigned>(_mm_popcnt_u32(static_cast<unsigned>(takenByItems >> 32)));
+      r += 32;
+      if (escapeMask != 0) softBlocked = 0;
+      continue;
+    }
+    state.escapeSeen = softBlocked == 0;
+    const QpBlockResult step = decodeQpBytes(r + skip, w, r + 32, end, special, stopAtCr, state);
+    if (step.stop != QpBlockStop::kEnd) return step;
+    r = step.read;
+    w = step.written;
+    skip = 0;
+    softBlocked = state.escapeSeen ? 0 : ~0u;
+  }
+  state.escapeSeen = softBlocked == 0;
+  return decodeQpBytes(r + skip, w, end, end, special, stopAtCr, state);
+}
+
 }  // namespace
 #endif
 
@@ -193,6 +326,9 @@ QpBlockResult decodeQpBlock(unsigned char* from, unsigned char* end, unsigned ch
   // A group's escapes are found each on its own, which holds only while no escape's digit
   // can be a special character itself; and a special CR is the line-end rule's first. Both
   // go byte by byte.
+  if (hasWideShuffles() && !isHexDigit(special) && special != kCr && special != kLf) {
+    return decodeQpWide(from, end, special, stopAtCr, state);
+  }
   if (hasShuffles() && !isHexDigit(special) && !(stopAtCr && special == kCr)) {
     return decodeQpGroups(from, end, special, stopAtCr, state);
   }

@@ -60,7 +60,7 @@ struct QpBlockResult {
 };
 QpBlockResult decodeQpBlock(unsigned char* from, unsigned char* end, unsigned char special,
                             bool stopAtCr, QpState& state);
-// The same byte by byte, the reference that decodeQpBlock's groups of sixteen are checked
+// The same byte by byte, the reference that decodeQpBlock's vector groups are checked
 // against.
 QpBlockResult decodeQpBlockPlain(unsigned char* from, unsigned char* end, unsigned char special,
                                  bool stopAtCr, QpState& state);

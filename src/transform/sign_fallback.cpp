@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
+#include "io/byte_count.h"
+
 namespace glifon {
 namespace {
 
@@ -114,10 +117,10 @@ std::size_t writeFallback(const HighMap& toPage, char32_t c, unsigned char* out)
 void ReplacementCounter::passBytes(const unsigned char* data, std::size_t size) {
   if (!tracking()) return;
   const unsigned char* end = data + size;
-  const unsigned char* lineStart = data;
-  while (const void* lf = std::memchr(lineStart, '\n', static_cast<std::size_t>(end - lineStart))) {
-    ++line_;
-    lineStart = static_cast<const unsigned char*>(lf) + 1;
+  const unsigned char* lineStart = end;
+  while (lineStart != data && lineStart[-1] != kLf) --lineStart;
+  if (lineStart != data) {
+    line_ += countByte(data, static_cast<std::size_t>(lineStart - data), kLf);
     column_ = 0;
   }
   column_ += static_cast<std::uint64_t>(end - lineStart);

@@ -13,14 +13,23 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 // Writes the longest start of the data that is ASCII and two-byte characters that pair writes
 // (pair(lead, next, to) returns false for one it leaves to the decoder), tells the counter,
 // and returns its length.
-template <class Pair>
+// The vector run (run(p, size, &o) returns its length) goes first, and again after each stretch
+// the plain loop takes over from it.
+template <class Pair, class Run>
 std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*& to,
-                    ReplacementCounter& counter, const Pair& pair) {
+                    ReplacementCounter& counter, const Pair& pair, const Run& run) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  constexpr std::ptrdiff_t kPlainStretch = 64;
   const unsigned char* p = data;
   const unsigned char* end = data + size;
   unsigned char* o = to;
+  const unsigned char* plainUntil = p;
   while (p != end) {
+    if (p >= plainUntil) {
+      p += run(p, static_cast<std::size_t>(end - p), &o);
+      if (p == end) break;
+      plainUntil = p + kPlainStretch;
+    }
     if (*p < 0x80) {
       while (end - p >= 8) {
         std::uint64_t word;
@@ -54,14 +63,14 @@ std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*&
 // A block through the fast run where it can, and through the decoder a few bytes at a time
 // where it cannot: the first character (a byte-order mark?), a sequence cut at the block's
 // start, a character of three or four bytes, one the page lacks, an invalid sequence.
-template <class Writer, class Pair>
+template <class Writer, class Pair, class Run>
 void convertBlock(const unsigned char* data, std::size_t size, Utf8Decoder& decoder,
                   const bool& atStart, ReplacementCounter& counter, Writer& writer,
-                  const Pair& pair) {
+                  const Pair& pair, const Run& run) {
   std::size_t i = 0;
   while (i < size) {
     if (!atStart && !decoder.holdsCutSequence()) {
-      i += fastRun(data + i, size - i, writer.to, counter, pair);
+      i += fastRun(data + i, size - i, writer.to, counter, pair, run);
       if (i == size) break;
     }
     const std::size_t step = std::min<std::size_t>(size - i, kMaxUtf8Length);
@@ -71,6 +80,13 @@ void convertBlock(const unsigned char* data, std::size_t size, Utf8Decoder& deco
 }
 
 }  // namespace
+
+Utf8ToPage::Utf8ToPage(const PageEncoder& page) : page_(page) {
+  for (std::size_t i = 0; i < block_.size(); ++i) {
+    const int b = page_.byteOf(static_cast<char32_t>(0x400 + i));
+    block_[i] = b > 0 ? static_cast<unsigned char>(b) : 0;
+  }
+}
 
 struct Utf8ToPage::Writer {
   const PageEncoder& page;
@@ -109,14 +125,17 @@ unsigned char* Utf8ToPage::convert(const unsigned char* data, std::size_t size,
                                    unsigned char* out) {
   Writer writer{page_, counter_, atStart_, out};
   const PageEncoder& page = page_;
-  convertBlock(data, size, decoder_, atStart_, counter_, writer,
-               [&page](unsigned char lead, unsigned char next, unsigned char*& to) {
-                 const int b =
-                     page.byteOf((static_cast<char32_t>(lead & 0x1F) << 6) | (next & 0x3Fu));
-                 if (b < 0) return false;
-                 *to++ = static_cast<unsigned char>(b);
-                 return true;
-               });
+  convertBlock(
+      data, size, decoder_, atStart_, counter_, writer,
+      [&page](unsigned char lead, unsigned char next, unsigned char*& to) {
+        const int b = page.byteOf((static_cast<char32_t>(lead & 0x1F) << 6) | (next & 0x3Fu));
+        if (b < 0) return false;
+        *to++ = static_cast<unsigned char>(b);
+        return true;
+      },
+      [this](const unsigned char* from, std::size_t count, unsigned char** to) {
+        return readCyrillicRun(block_, from, count, to);
+      });
   return writer.to;
 }
 
@@ -161,13 +180,15 @@ struct Utf8ToUtf8::Writer {
 unsigned char* Utf8ToUtf8::convert(const unsigned char* data, std::size_t size,
                                    unsigned char* out) {
   Writer writer{counter_, atStart_, out};
-  convertBlock(data, size, decoder_, atStart_, counter_, writer,
-               [](unsigned char lead, unsigned char next, unsigned char*& to) {
-                 to[0] = lead;
-                 to[1] = next;
-                 to += 2;
-                 return true;
-               });
+  convertBlock(
+      data, size, decoder_, atStart_, counter_, writer,
+      [](unsigned char lead, unsigned char next, unsigned char*& to) {
+        to[0] = lead;
+        to[1] = next;
+        to += 2;
+        return true;
+      },
+      [](const unsigned char*, std::size_t, unsigned char**) { return std::size_t{0}; });
   return writer.to;
 }
 

@@ -21,15 +21,17 @@
 // replacement, for the one warning line. A byte-order mark later in the text is a character
 // the page lacks, written as nothing; in UTF-8 output it stays.
 //
-// Runs of ASCII (eight bytes at a time) and of two-byte characters the page has (Cyrillic
-// among them: one lookup each in the encoder's flat table; in UTF-8 output the two bytes as
-// they are) are written by a loop of their own;
+// Runs of ASCII and of the Cyrillic letters the page has go through the vector unit where
+// there is one (io/utf8_cyrillic_run.h). Runs of ASCII (eight bytes at a time) and of two-byte
+// characters the page has (one lookup each in the encoder's flat table; in UTF-8 output the
+// two bytes as they are) are written by a loop of their own;
 // everything else, and the start of the text, goes through the decoder a few bytes at a time.
 // The counter is told about a run once, at its end.
 
 #include <cstddef>
 
 #include "io/utf8.h"
+#include "io/utf8_cyrillic_run.h"
 #include "transform/page_encoder.h"
 #include "transform/sign_fallback.h"
 
@@ -37,7 +39,7 @@ namespace glifon {
 
 class Utf8ToPage {
  public:
-  explicit Utf8ToPage(const PageEncoder& page) : page_(page) {}
+  explicit Utf8ToPage(const PageEncoder& page);
 
   // Writes what the block stands for into out, which has room for conversionRoom(size)
   // bytes, and returns the end of what it wrote.
@@ -52,6 +54,7 @@ class Utf8ToPage {
   struct Writer;
 
   PageEncoder page_;
+  CyrillicBlockBytes block_{};  // the page's bytes of U+0400..U+047F, for the vector runs
   Utf8Decoder decoder_;
   ReplacementCounter counter_;
   bool atStart_ = true;  // no character of the input seen yet

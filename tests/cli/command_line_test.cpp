@@ -199,6 +199,7 @@ TEST(CommandLine, BatchOptionsThatEndTheRun) {
       {{"--in-place", "--list", "f"}, "glifon: --in-place and --list can not be used together\n"},
       {{"--list", "-c", "f"}, "glifon: -c can not be used with --list\n"},
       {{"-c", "--list"}, "glifon: -c can not be used with --list\n"},
+      {{"-kc", "--list"}, "glifon: -c can not be used with --list\n"},
       {{"--backup", "a"}, "glifon: --backup needs --in-place\n"},
       {{"--in-place", "--backup=", "a"}, "glifon: --backup= needs a suffix\n"},
       {{"--in-place", "--jobs=0", "a"}, "glifon: --jobs needs a number from 1 to 256\n"},

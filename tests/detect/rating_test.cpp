@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,40 @@ TEST(Rating, RankingMatchesThePlainReference) {
   DecodeCatalogue catalogue = buildDecodeCatalogue(5);
   rankDecodes(catalogue, none);
   EXPECT_EQ(rankingOf(catalogue), plainRanking(5, none));
+}
+
+// The best-rated decodes found by walking the chains without a catalogue are the start of the
+// full ranking, in its order: for texts in many decodes, for random top letters (many equal
+// ratings among them) and for a text without upper-half bytes, with five and with three pages.
+TEST(Rating, BestRatedDecodesAreTheStartOfTheRanking) {
+  std::vector<TopLetters> tops;
+  const std::string letter = russian::toCp866(russian::kLetter);
+  for (const char* decode : {"dd", "kd", "wd", "id", "md", "wdkd", "kdwdid", "s", "dmwkik"})
+    tops.push_back(topLettersOf(recode::encodeFor(letter, decode)));
+  tops.push_back(topLettersOf("plain ASCII text\n"));
+  std::mt19937 random(77);
+  for (int k = 0; k < 40; ++k) {
+    TopLetters top{};
+    for (unsigned char& b : top) b = static_cast<unsigned char>(0x80 + random() % 128);
+    tops.push_back(top);
+  }
+  for (int triedCount : {5, 3}) {
+    for (const TopLetters& top : tops) {
+      DecodeCatalogue ranked = buildDecodeCatalogue(triedCount);
+      rankDecodes(ranked, top);
+      std::size_t count = 0;
+      while (count < ranked.entries.size() &&
+             ranked.entries[count].rating == ranked.entries.front().rating)
+        ++count;
+      const std::vector<BestRated> best = bestRatedDecodes(triedCount, top);
+      ASSERT_EQ(best.size(), count) << triedCount;
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(best[i].decode, ranked.entries[i].decode)
+            << triedCount << " " << i << " " << ranked.entries[i].name;
+        ASSERT_EQ(best[i].rating, ranked.entries[i].rating) << triedCount << " " << i;
+      }
+    }
+  }
 }
 
 // The ranking's order is the one a stable sort with compareRanking gives.

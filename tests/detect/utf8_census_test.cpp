@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,7 +187,12 @@ TEST(Utf8CensusTest, TheRuleCaseByCase) {
       {"U+052F is still Cyrillic", "\xD4\xAF", true},
       {"an emoji", "\xF0\x9F\x98\x80", false},
       {"Cyrillic with one invalid byte", cyrillic + "\xFF", false},
-      {"Cyrillic cut at the end", cyrillic + "\xD0", false},
+      // The end of the input may cut the last character short: a piece of a UTF-8 file.
+      {"Cyrillic cut at the end", cyrillic + "\xD0", true},
+      {"Cyrillic cut at the end inside three bytes", cyrillic + "\xE2\x80", true},
+      {"a cut sequence and nothing else", "ab\xD0", false},
+      {"a cut sequence after Chinese", "\xE4\xB8\xAD\xE6\x96\x87\xD0", false},
+      {"Cyrillic cut in the middle", cyrillic + "\xD0 " + cyrillic, false},
       {"Cyrillic with an overlong form", cyrillic + "\xC0\xAF", false},
       {"Cyrillic with a surrogate", cyrillic + "\xED\xA0\x80", false},
       // 8-bit words that happen to be valid UTF-8.
@@ -242,6 +248,49 @@ TEST(Utf8CensusTest, CountsAndTheMomentTheAnswerIsKnown) {
   eightBit.feed(text);
   EXPECT_TRUE(eightBit.decided());
   EXPECT_EQ(eightBit.counts().nonAscii, 0u);
+}
+
+// Long Russian texts (the census's vector runs) with now and then another character or an
+// invalid sequence, fed whole, in blocks around a vector step and a byte at a time: the counts
+// of the text decoded plainly, and the same answer.
+TEST(Utf8CensusTest, RunningTextCountsAsDecodedPlainly) {
+  std::mt19937 random(1804);
+  const std::vector<std::string> odd = {"\n",   "—",        "«",    "é",
+                                        "中",   "Ґ",        "Ѣ",    "\xF0\x9F\x98\x80",
+                                        "\xD0", "\xD1\xC0", "\x80", "\xC3\xA9"};
+  for (int round = 0; round < 400; ++round) {
+    std::string text(random() % 4, 'x');
+    const int words = static_cast<int>(random() % 120);
+    for (int w = 0; w < words; ++w) {
+      const int length = static_cast<int>(random() % 10);
+      for (int k = 0; k < length; ++k) appendUtf8(text, 0x400 + random() % 0x80);
+      if (random() % 30 == 0) text += odd[random() % odd.size()];
+      text.push_back(' ');
+    }
+    // The plain counts: the decoder writes U+FFFD for each invalid subpart, and the pieces
+    // hold no U+FFFD of their own.
+    Utf8Counts expected;
+    for (char32_t c : decodeUtf8(text)) {
+      if (c == kReplacementCharacter) expected.valid = false;
+      if (c < 0x80) continue;
+      ++expected.nonAscii;
+      expected.cyrillicOrSigns += isCyrillicOrSign(c) ? 1 : 0;
+      expected.nearLatinOrSigns += isNearLatinOrSign(c) ? 1 : 0;
+    }
+    std::vector<std::size_t> sizes = {text.size() + 1, 1, 33 + random() % 40, 64 + random() % 300};
+    for (std::size_t size : sizes) {
+      Utf8Census c;
+      for (std::size_t at = 0; at < text.size(); at += size)
+        c.feed(std::string_view(text).substr(at, size));
+      const bool answer = c.finish();
+      ASSERT_EQ(c.counts().valid, expected.valid) << round << " " << size;
+      ASSERT_EQ(answer, takenAsUtf8(expected)) << round << " " << size;
+      if (!expected.valid) continue;
+      ASSERT_EQ(c.counts().nonAscii, expected.nonAscii) << round << " " << size;
+      ASSERT_EQ(c.counts().cyrillicOrSigns, expected.cyrillicOrSigns) << round << " " << size;
+      ASSERT_EQ(c.counts().nearLatinOrSigns, expected.nearLatinOrSigns) << round << " " << size;
+    }
+  }
 }
 
 // The sign blocks and the edges of the ranges, against the rule written out plainly.

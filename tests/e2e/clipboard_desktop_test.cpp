@@ -237,6 +237,8 @@ TEST_F(DesktopClipboard, ErrorsLeaveTheClipboardAsItWas) {
       {{"-c", "-D"}, {}, {}, kNoPage},
       {{"-wc", "--detect=frequency"}, {}, {}, kNoPage},
       {{"-c", "-t", e2e::writeFile("t.tab", "a\nb\n"), "-i"}, {}, {}, kNoPage},
+      // A listing only lists: with -c it would mend the clipboard instead.
+      {{"--list", "-c"}, {}, {}, "glifon: -c can not be used with --list\n"},
       {{"-c"}, {}, {"DISPLAY"}, kNoDisplay},
       {{"-c"}, {{"DISPLAY", ""}}, {}, kNoDisplay},
       {{"-c"}, {{"PATH", empty}}, {}, kNoTool},

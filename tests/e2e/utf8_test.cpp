@@ -310,12 +310,22 @@ TEST(Utf8Input, InvalidSequences) {
              "1 character not in cp866 and 1 invalid UTF-8 sequence replaced; the first at "
              "line 1, column 1\n",
              0});
-  // Cut at the very end of the input.
-  expectRun({{"--from=utf-8", "-U"},
-             "\xD0\xAF\xD0",
-             "\xD0\xAF" + fffd,
-             "input utf-8, output utf-8\n"
-             "1 invalid UTF-8 sequence replaced, at line 1, column 2\n",
+  // Cut at the very end of the input: named or found, the text is UTF-8 (a piece of a UTF-8
+  // file), and only its last character is lost.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--from=utf-8", "-U"}, {"-U"}}) {
+    expectRun({args,
+               "\xD0\xAF\xD0",
+               "\xD0\xAF" + fffd,
+               "input utf-8, output utf-8\n"
+               "1 invalid UTF-8 sequence replaced, at line 1, column 2\n",
+               0});
+  }
+  expectRun({{},
+             "\xD0\x9F\xD1\x80\xD0\xB8\xE2\x80",
+             "\x8F\xE0\xA8?",
+             "input utf-8, output cp866\n"
+             "1 invalid UTF-8 sequence replaced, at line 1, column 4\n",
              0});
 }
 

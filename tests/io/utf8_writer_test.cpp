@@ -102,5 +102,41 @@ TEST(Utf8WriterTest, MatchesThePlainReferenceOnRandomBlocks) {
   }
 }
 
+// Long texts of words (the vector loop's steps of 32 bytes: all ASCII, ASCII and two-byte
+// forms, or a step with a three-byte form or an upper-half byte written as ASCII among them)
+// at every offset of the text and the output.
+TEST(Utf8WriterTest, RunningTextMatchesThePlainReference) {
+  std::mt19937 random(18);
+  std::array<char32_t, 256> withAsciiUpper = codePointsOf(StandardPage::koi8r);
+  withAsciiUpper[0xC1] = U'a';  // an upper-half byte whose form is one byte
+  const std::array<char32_t, 256> pages[] = {codePointsOf(StandardPage::koi8r),
+                                             codePointsOf(StandardPage::windows1251),
+                                             codePointsOf(StandardPage::ibm866), withAsciiUpper};
+  for (const auto& cps : pages) {
+    const Utf8ByteTable table(cps);
+    for (int round = 0; round < 400; ++round) {
+      std::string text(random() % 8, 'x');  // a different offset each round
+      const int words = static_cast<int>(random() % 80);
+      for (int w = 0; w < words; ++w) {
+        const int length = static_cast<int>(random() % 12);
+        const int kind = static_cast<int>(random() % 20);
+        for (int k = 0; k < length; ++k) {
+          if (kind == 0) {
+            text.push_back(static_cast<char>(random() % 256));  // any byte, box drawing too
+          } else if (kind < 4) {
+            text.push_back(static_cast<char>('a' + random() % 26));
+          } else {
+            text.push_back(static_cast<char>(0xC0 + random() % 64));  // letters
+          }
+        }
+        text.push_back(random() % 10 == 0 ? '\n' : ' ');
+      }
+      const std::string expected = reference(cps, text);
+      ASSERT_EQ(written(table, text, false), expected) << round;
+      ASSERT_EQ(written(table, text, true), expected) << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

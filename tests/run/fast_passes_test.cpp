@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "io/byte_channel.h"
-#include "run/passes.h"
 #include "io/spool_file.h"
-#include "run/stream_fixtures.h"
 #include "io/text_kernels.h"
+#include "run/passes.h"
+#include "run/stream_fixtures.h"
 #include "tables/code_tables.h"
 #include "transform/quoted_printable.h"
 
@@ -92,10 +92,10 @@ std::string crRunText(std::mt19937& random, std::size_t length) {
 std::vector<std::string> boundaryTexts() {
   const std::size_t n = kChannelBufferSize;
   const std::string pieces[] = {
-      "\r",     "\r\n",    "\r\r",   "\r\r\n",  "\rx",    "=41",     "=4G",   "=\r\n",
-      "=0D",    "=0Dx",    "=0D\n",  "==41",    "=",      "=4",      "\r=41", "\r\r\r",
-      "\r\r\rx", "\r\r\r\n", "\r\rx",  "=\n\n",   "=\r\r",   "=\n\r",    "=0D\r", "=0D\rx",
-      "=0D\r\n", "\r\r=41", "\n\r\n", "=\r\r\n", "=\n\n\n",
+      "\r",      "\r\n",     "\r\r",   "\r\r\n",  "\rx",     "=41",   "=4G",   "=\r\n",
+      "=0D",     "=0Dx",     "=0D\n",  "==41",    "=",       "=4",    "\r=41", "\r\r\r",
+      "\r\r\rx", "\r\r\r\n", "\r\rx",  "=\n\n",   "=\r\r",   "=\n\r", "=0D\r", "=0D\rx",
+      "=0D\r\n", "\r\r=41",  "\n\r\n", "=\r\r\n", "=\n\n\n",
   };
   std::vector<std::string> texts;
   for (const std::string& piece : pieces) {
@@ -202,8 +202,8 @@ TEST(FastPasses, MatchThePlainReferenceOnRunsOfCrs) {
 // cases of digits, words between them, soft breaks of every line-end form, and now and then
 // an escape that is none, a raw CR, a CR LF or a CR run.
 std::string escapedText(std::mt19937& random, std::size_t length) {
-  static const char* const kBreaks[] = {"=\n", "=\r\n", "=\r", "=\n\r", "\r\n", "\n",
-                                        "\r",  "\r\r\n", "=\n\n", "=G", "=4", "==", " "};
+  static const char* const kBreaks[] = {"=\n",    "=\r\n", "=\r", "=\n\r", "\r\n", "\n", "\r",
+                                        "\r\r\n", "=\n\n", "=G",  "=4",    "==",   " "};
   static const char kDigits[] = "0123456789ABCDEFabcdef";
   std::string text;
   while (text.size() < length) {
@@ -224,8 +224,15 @@ std::string escapedText(std::mt19937& random, std::size_t length) {
 
 TEST(FastPasses, MatchThePlainReferenceOnEscapedText) {
   std::mt19937 random(1818);
-  const std::size_t lengths[] = {1,   2,    3,    5,   40, 1000, kChannelBufferSize - 2,
-                                 kChannelBufferSize + 1, 3 * kChannelBufferSize + 5};
+  const std::size_t lengths[] = {1,
+                                 2,
+                                 3,
+                                 5,
+                                 40,
+                                 1000,
+                                 kChannelBufferSize - 2,
+                                 kChannelBufferSize + 1,
+                                 3 * kChannelBufferSize + 5};
   for (const SpoolSettings& settings : kSettings) {
     for (std::size_t length : lengths) {
       for (int round = 0; round < 4; ++round) {
@@ -278,6 +285,29 @@ TEST(FastPasses, ClipboardTextMatchesThePlainReference) {
   }
 }
 
+// The line-end rule and the table in one go, each into memory of its own: the vector kernel
+// gives what the plain one gives, and leaves the same CRs open.
+void expectFusedKernelMatchesThePlainOne(const ByteTable& table, const std::string& text,
+                                         int round) {
+  const std::size_t length = text.size();
+  std::string inA = text;
+  std::string inB = text;
+  std::string fusedA(length + 32, '\0');
+  std::string fusedB(length + 32, '\0');
+  std::uint64_t openA = 0;
+  std::uint64_t openB = 0;
+  unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
+  unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
+  unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
+  unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
+  const std::size_t fusedEndA = static_cast<std::size_t>(
+      compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
+  const std::size_t fusedEndB = static_cast<std::size_t>(
+      compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
+  ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
+  ASSERT_EQ(openA, openB) << round;
+}
+
 TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   std::mt19937 random(99);
   for (int round = 0; round < 800; ++round) {
@@ -312,28 +342,96 @@ TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
     ASSERT_EQ(outA, outB) << round;
 
     // The line-end rule and the table in one go, into memory of its own.
-    std::string inA = text;
-    std::string inB = text;
-    std::string fusedA(length + 32, '\0');
-    std::string fusedB(length + 32, '\0');
-    std::uint64_t openA = 0;
-    std::uint64_t openB = 0;
-    unsigned char* const toA = reinterpret_cast<unsigned char*>(fusedA.data());
-    unsigned char* const toB = reinterpret_cast<unsigned char*>(fusedB.data());
-    unsigned char* const fromA = reinterpret_cast<unsigned char*>(inA.data());
-    unsigned char* const fromB = reinterpret_cast<unsigned char*>(inB.data());
-    const std::size_t fusedEndA = static_cast<std::size_t>(
-        compactAndTranslate(table, fromA, fromA + length, toA, &openA) - toA);
-    const std::size_t fusedEndB = static_cast<std::size_t>(
-        compactAndTranslatePlain(table, fromB, fromB + length, toB, &openB) - toB);
-    ASSERT_EQ(fusedA.substr(0, fusedEndA), fusedB.substr(0, fusedEndB)) << round;
-    ASSERT_EQ(openA, openB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
 
     ASSERT_EQ(blockFingerprint(from, length), blockFingerprintPlain(from, length)) << round;
   }
   std::string block = randomText(random, kChannelBufferSize);
   const unsigned char* data = reinterpret_cast<const unsigned char*>(block.data());
   EXPECT_EQ(blockFingerprint(data, block.size()), blockFingerprintPlain(data, block.size()));
+}
+
+// Text with CR LF line ends as files carry it: lines of every length (blank ones too), so that
+// pieces hold no CR, one or two before an LF, or more; now and then a lone CR or a CR run.
+std::string crLfLines(std::mt19937& random, std::size_t length) {
+  static const char kLetters[] = "eoa\xC1\xCF\xD4\xE4\xFF\x80 ,=";
+  std::string text;
+  while (text.size() < length) {
+    const std::size_t line = random() % 4 == 0 ? random() % 6 : random() % 80;
+    for (std::size_t k = 0; k < line; ++k) text += kLetters[random() % (sizeof kLetters - 1)];
+    const unsigned end = random() % 40;
+    text += end == 0 ? "\r" : end == 1 ? "\r\r\n" : end == 2 ? "\n" : "\r\n";
+  }
+  text.resize(length);
+  return text;
+}
+
+TEST(TextKernels, TablesThatChangeAFewLowBytesMatchThePlainOnes) {
+  // Up to one more stretch of changed bytes below 0x80 than the vector versions list, or
+  // stretches that cost more than those put in one by one: single bytes (some of them CR or
+  // LF, some mapped to upper-half bytes whose own entries map back into the low half), and
+  // runs of bytes all moved by one distance, next to each other or overlapping.
+  std::mt19937 random(1103);
+  for (int round = 0; round < 2400; ++round) {
+    const int changes = round % (kMaxLowRuns + 2);
+    ByteTable table;
+    for (int v = 0; v < 256; ++v) {
+      table.map[v] = static_cast<unsigned char>(v < 0x80 ? v : random() % 256);
+    }
+    for (int k = 0; k < changes; ++k) {
+      const int b = round % 7 == 0 && k == 0 ? (round % 2 == 0 ? '\r' : '\n')
+                                             : static_cast<int>(random() % 0x80);
+      if (round % 3 == 0) {
+        const int length = 1 + static_cast<int>(random() % 30);
+        const int shift = static_cast<int>(random() % 256);
+        for (int c = b; c < b + length && c < 0x80; ++c) {
+          table.map[c] = static_cast<unsigned char>(c + shift);
+        }
+      } else {
+        table.map[b] = static_cast<unsigned char>(random() % 256);
+      }
+    }
+    fillLowHalfFlag(table);
+    const std::size_t length = random() % 400;
+    const std::string text =
+        round % 3 == 0 ? randomText(random, length) : crLfLines(random, length);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::string outA(length, '\0');
+    std::string outB(length, '\0');
+    translateBytes(table, from, length, reinterpret_cast<unsigned char*>(outA.data()));
+    translateBytesPlain(table, from, length, reinterpret_cast<unsigned char*>(outB.data()));
+    ASSERT_EQ(outA, outB) << round;
+
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
+  }
+}
+
+TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnCrLfLines) {
+  // In place, and with the table in one go, over pieces with every count of CR LF in them.
+  std::mt19937 random(3131);
+  ByteTable table;
+  for (int v = 0; v < 256; ++v) {
+    table.map[v] = static_cast<unsigned char>(v < 0x80 ? v : random() % 256);
+  }
+  fillLowHalfFlag(table);
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t length = random() % 600;
+    const std::string text = crLfLines(random, length);
+    std::string a = text;
+    std::string b = text;
+    std::uint64_t afterA = 0;
+    std::uint64_t afterB = 0;
+    unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
+    unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
+    const std::size_t endA =
+        static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
+    const std::size_t endB =
+        static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
+    ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
+    ASSERT_EQ(afterA, afterB) << round;
+
+    ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
+  }
 }
 
 // The plain rule, as it reads, for the kernels' own cases: the text and the CRs left open.
@@ -423,8 +521,8 @@ TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnRunsOfCrs) {
     std::uint64_t openB = 0;
     unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
     unsigned char* const pt = reinterpret_cast<unsigned char*>(to.data());
-    const std::size_t endB = static_cast<std::size_t>(
-        compactAndTranslate(identity, pb, pb + b.size(), pt, &openB) - pt);
+    const std::size_t endB =
+        static_cast<std::size_t>(compactAndTranslate(identity, pb, pb + b.size(), pt, &openB) - pt);
     ASSERT_EQ(to.substr(0, endB), expected) << testing::PrintToString(text);
     ASSERT_EQ(openB, expectedOpen);
   }

@@ -4,7 +4,6 @@
 #include "run/text_clipboard_run.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>  // mkdtemp
 #include <unistd.h>
 
@@ -136,7 +135,8 @@ std::string readAll(const std::string& path) {
   std::string text;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, count);
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, file))
+      text.append(buffer, count);
     std::fclose(file);
   }
   return text;
@@ -151,11 +151,14 @@ TEST(TextClipboardRun, TheRatingAgreesWithTheFileChannel) {
   const std::string in = dir + "/in.txt";
   const std::string out = dir + "/out.txt";
   const std::vector<std::string> texts = {
-      inPage(StandardPage::windows1251, kParagraph), inPage(StandardPage::koi8r, kParagraph),
-      inPage(StandardPage::iso88595, kParagraph),    inPage(StandardPage::ibm866, kParagraph),
+      inPage(StandardPage::windows1251, kParagraph),
+      inPage(StandardPage::koi8r, kParagraph),
+      inPage(StandardPage::iso88595, kParagraph),
+      inPage(StandardPage::ibm866, kParagraph),
       inPage(StandardPage::macCyrillic, kParagraph),
       // Too short for the rating to be right, which it need not be here.
-      inPage(StandardPage::windows1251, kHello),     inPage(StandardPage::koi8r, "Ёж и ёлка\n"),
+      inPage(StandardPage::windows1251, kHello),
+      inPage(StandardPage::koi8r, "Ёж и ёлка\n"),
   };
   for (const int tried : {5, 3}) {
     for (const std::string& text : texts) {
@@ -201,8 +204,8 @@ TEST(TextClipboardRun, QuotedPrintableIsDecodedFirst) {
   };
   expectRepairs(cases, settings);
   settings.qpChar = '%';
-  expectRepairs({{"another special character", "%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82",
-                  "Привет", "input utf-8, output utf-8\n"}},
+  expectRepairs({{"another special character", "%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82", "Привет",
+                  "input utf-8, output utf-8\n"}},
                 settings);
 }
 
@@ -248,7 +251,9 @@ TEST(TextClipboardRun, OnlyAChangedTextIsHandedBack) {
     std::vector<std::string> log;
     std::string report;
   } cases[] = {
-      {"РџСЂРёРІРµС‚", {"read", "write Привет"}, "input utf-8 read as windows-1251, output utf-8\n"},
+      {"РџСЂРёРІРµС‚",
+       {"read", "write Привет"},
+       "input utf-8 read as windows-1251, output utf-8\n"},
       {"Привет", {"read"}, "input utf-8, output utf-8\n"},
       {"", {"read"}, "input ascii, output utf-8\n"},
   };
@@ -297,7 +302,10 @@ TEST(TextClipboardRun, APageNamedWithTheTextClipboardIsAnError) {
                                              {"-cD"},
                                              {"-W", "-c"},
                                              {"-c", "--detect=model", "-m"},
-                                             {"-cnq", "-I"}}) {
+                                             {"-cnq", "-I"},
+                                             {"-c", "--to=utf-8"},
+                                             {"--from=koi8-r", "-c"},
+                                             {"-c", "--from=utf-8"}}) {
     std::string label;
     for (const std::string& a : args) label += "[" + a + "] ";
     SCOPED_TRACE(label);

@@ -392,5 +392,63 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnRandomBlocks) {
   }
 }
 
+// Text as an encoder writes it: nearly every byte an escape, words and spaces between them,
+// lines cut by soft breaks (of every line-end form) at a width that moves them across the
+// groups the decode takes at a time, hard line ends, and once in a while something that is
+// no escape.
+std::string encodedLines(std::mt19937& random, std::size_t length) {
+  static const char kDigits[] = "0123456789ABCDEFabcdef";
+  static const char* const kSoftBreaks[] = {"=\n", "=\r\n", "=\n\r", "=\r"};
+  static const char* const kOdd[] = {"=G1", "=4", "==", "\r", "\r\r\n", "=0D", "=\n\n"};
+  std::string text;
+  const std::size_t width = 8 + random() % 90;
+  const unsigned oddsOfOdd = 50 + random() % 400;
+  std::size_t line = 0;
+  while (text.size() < length) {
+    const unsigned pick = random() % 16;
+    if (random() % oddsOfOdd == 0) {
+      text += kOdd[random() % (sizeof kOdd / sizeof kOdd[0])];
+    } else if (line >= width) {
+      text += random() % 8 == 0 ? (random() % 2 == 0 ? "\n" : "\r\n")
+                                : kSoftBreaks[random() % 8 < 5 ? 0 : random() % 4];
+      line = 0;
+    } else if (pick < 11) {
+      text += '=';
+      text += kDigits[random() % 22];
+      text += kDigits[random() % 22];
+      line += 3;
+    } else {
+      text += pick < 13 ? ' ' : static_cast<char>('a' + random() % 26);
+      line += 1;
+    }
+  }
+  text.resize(length);
+  return text;
+}
+
+TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnEncodedLines) {
+  std::mt19937 random(7676);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = encodedLines(random, random() % 700);
+    const bool stopAtCr = round % 3 != 0;
+    const bool seen = round % 4 == 0;
+    std::string a = text;
+    std::string b = text;
+    unsigned char* const pa = reinterpret_cast<unsigned char*>(a.data());
+    unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
+    QpState stateA;
+    QpState stateB;
+    stateA.escapeSeen = stateB.escapeSeen = seen;
+    const QpBlockResult fast = decodeQpBlock(pa, pa + a.size(), '=', stopAtCr, stateA);
+    const QpBlockResult plain = decodeQpBlockPlain(pb, pb + b.size(), '=', stopAtCr, stateB);
+    SCOPED_TRACE(testing::PrintToString(text) + (stopAtCr ? " stopping at CRs" : ""));
+    ASSERT_EQ(fast.stop, plain.stop);
+    ASSERT_EQ(fast.read - pa, plain.read - pb);
+    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(fast.written - pa)),
+              b.substr(0, static_cast<std::size_t>(plain.written - pb)));
+    ASSERT_EQ(stateA.escapeSeen, stateB.escapeSeen);
+  }
+}
+
 }  // namespace
 }  // namespace glifon

@@ -229,6 +229,49 @@ TEST(Utf8ToPageTest, MatchesThePlainReferenceOnRandomTextInRandomBlocks) {
   }
 }
 
+// Long runs of Russian words (the vector runs' steps of 32 bytes, a letter cut at a step's
+// end among them) with now and then a piece the runs leave to the rest: a character of
+// another block, one a page lacks (Ґ, є, ў in koi8 and the like), an invalid sequence, a
+// line end. Every target page, in blocks of sizes around a step and a whole block.
+TEST(Utf8ToPageTest, RunningRussianTextMatchesThePlainReference) {
+  std::mt19937 random(2018);
+  const std::vector<std::string> odd = {"\n",
+                                        "—",
+                                        "«",
+                                        "Ґ",
+                                        "є",
+                                        "ў",
+                                        "Ѣ",
+                                        "é",
+                                        "中",
+                                        "\xD0",
+                                        "\xD1\xC0",
+                                        "\x80",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xEF\xBB\xBF"};
+  std::vector<CodePage> pages = reference::targetPages();
+  pages.push_back(CodePage::utf8);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 4, 'x');  // a different offset each round
+    const int words = static_cast<int>(random() % 120);
+    for (int w = 0; w < words; ++w) {
+      const int length = static_cast<int>(random() % 10);
+      for (int k = 0; k < length; ++k) appendUtf8(text, 0x410 + random() % 0x40);   // А..я
+      if (random() % 40 == 0) appendUtf8(text, random() % 2 == 0 ? 0x401 : 0x451);  // Ё ё
+      if (random() % 25 == 0) text += odd[random() % odd.size()];
+      text.push_back(random() % 8 == 0 ? '\n' : ' ');
+    }
+    const std::vector<std::uint32_t> decoded = reference::decode(text);
+    const std::vector<std::size_t> sizes = {31 + random() % 40, 64 + random() % 300, 33};
+    for (CodePage page : pages) {
+      const reference::Written expected = reference::write(decoded, page);
+      ASSERT_TRUE(toPage(page, text, sizes) == expected) << reportName(page) << " " << hex(text);
+      ASSERT_TRUE(toPage(page, text, {text.size() + 1}) == expected)
+          << reportName(page) << " " << hex(text);
+    }
+  }
+}
+
 // Every character of the first planes' blocks the pages care about, one at a time.
 TEST(Utf8ToPageTest, EveryCharacterThroughEveryPage) {
   for (CodePage page : reference::targetPages()) {

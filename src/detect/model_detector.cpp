@@ -591,7 +591,6 @@ struct ChainLevel {
   std::vector<std::uint8_t> bytes;
   std::vector<std::array<ChainStep, 3>> chains;
   std::vector<int> lastReadAs;
-  std::vector<bool> distinct;  // every step so far gave each byte a byte of its own
   std::size_t size() const { return lastReadAs.size(); }
   const std::uint8_t* at(std::size_t i) const { return bytes.data() + i * width; }
 };
@@ -619,6 +618,8 @@ struct CandidateSink {
     add(candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
   }
   // Four candidates rated side by side, candidate j made by make(j) only when it is kept.
+  // A lane whose reading sends two of the sample's bytes to one character (distinct[j]
+  // false) is no candidate.
   template <typename Make, typename Character>
   void addLanes(const std::array<double, kLanes>& cost, const std::uint8_t* bytes,
                 const LaneRow* ratingOf, const std::array<bool, kLanes>& distinct,
@@ -629,6 +630,7 @@ struct CandidateSink {
     if (!rateLanes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), rating))
       return;
     for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!distinct[j]) continue;
       const std::optional<double> bound = shortlist.bound(prune);
       if (bound && rating[j] < *bound) continue;
       ByteCandidate candidate = make(static_cast<int>(j));
@@ -657,6 +659,36 @@ struct CandidateSink {
   }
 };
 
+// The true undoing of a chain of re-codings gives back each character of the text, so it
+// sends two different bytes of the text to two different characters: were both read as c,
+// each would be the byte the chain made of c, the same byte. A chain whose undoing sends two
+// bytes the sample holds to one character explains no text that can be undone, however
+// Russian it makes the text look (the lower-case letters kept and each rare capital turned
+// into a common letter that is there already), and is no candidate. Such a chain stays so
+// when more steps are undone before it, so a partly undone chain is dropped as soon as it
+// sends two bytes to one.
+bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
+  std::array<std::uint64_t, 4> seen{};
+  for (std::size_t k = 0; k < width; ++k) {
+    const std::uint8_t b = map[bytes[k]];
+    std::uint64_t& word = seen[b >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+  }
+  return true;
+}
+
+// The same for the characters a page gives the bytes, for a page that gives two bytes one
+// character (the standard pages give every byte its own).
+bool pageKeepsApart(const PageMaps& maps, int page, const std::uint8_t* bytes, std::size_t width) {
+  if (maps.pageDistinct[page]) return true;
+  std::set<char32_t> seen;
+  for (std::size_t k = 0; k < width; ++k)
+    if (!seen.insert(pageChar(maps, page, bytes[k])).second) return false;
+  return true;
+}
+
 double chainCost(const std::array<ChainStep, 3>& chain, int length, int original, double stepCost) {
   double cost = stepCost * length;
   for (int k = 0; k < length; ++k)
@@ -675,9 +707,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
     chain[0].saved = static_cast<std::int8_t>(saved);
     level.chains.push_back(chain);
     level.lastReadAs.push_back(saved);  // the input's page, for the first step
-    level.distinct.push_back(true);
   }
-  const std::vector<bool>& distinct = level.distinct;
   const LaneRatings& lanes = laneRatings();
   auto candidateOf = [&](const std::array<ChainStep, 3>& chain, int length, int original) {
     ByteCandidate candidate;
@@ -690,9 +720,11 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
     return candidate;
   };
   // Level by level: undo one more step (the steps are found last first), then finish each
-  // state with every original page. States that agree on every byte are kept once. The third
-  // step is not written out: its candidates are rated through undoneRatings on the bytes of
-  // the second level (of those giving the same text, the final choice keeps the simplest).
+  // state with every original page. States that agree on every byte are kept once, and
+  // states that send two bytes to one are dropped (keepsApart), so every state left gives
+  // each of the sample's bytes a byte of its own. The third step is not written out: its
+  // candidates are rated through undoneRatings on the bytes of the second level (of those
+  // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
@@ -711,30 +743,31 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           chain[0] = ChainStep{static_cast<std::int8_t>(readAs), static_cast<std::int8_t>(saved)};
           for (int k = 0; k + 1 < length; ++k)
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
+          const std::uint8_t* undo = maps.undo[saved][readAs];
+          if (!maps.undoDistinct[saved][readAs] && !keepsApart(undo, bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};
             std::array<bool, kLanes> distinctLane{};
             for (int j = 0; j < kLanes; ++j) {
               const int original = laneOriginal(readAs, j);
               cost[static_cast<std::size_t>(j)] = chainCost(chain, length, original, stepCost);
+              if (!maps.pageDistinct[original])
+                for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
               distinctLane[static_cast<std::size_t>(j)] =
-                  distinct[i] && maps.undoDistinct[saved][readAs] && maps.pageDistinct[original];
+                  pageKeepsApart(maps, original, grown.data(), width);
             }
-            const std::uint8_t* undo = maps.undo[saved][readAs];
             out.addLanes(
                 cost, bytes, lanes.ofUndone[saved][readAs], distinctLane, present,
                 [&](int j) { return candidateOf(chain, length, laneOriginal(readAs, j)); },
                 [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]); });
             continue;
           }
-          const std::uint8_t* undo = maps.undo[saved][readAs];
           for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
           const std::uint64_t h = hashValues(grown, static_cast<std::uint64_t>(readAs));
           if (!seen.emplace(h, next.size()).second) continue;
           next.bytes.insert(next.bytes.end(), grown.begin(), grown.end());
           next.chains.push_back(chain);
           next.lastReadAs.push_back(readAs);
-          next.distinct.push_back(level.distinct[i] && maps.undoDistinct[saved][readAs]);
         }
       }
     }
@@ -745,7 +778,8 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
       for (int j = 0; j < kLanes; ++j) {
         const int original = laneOriginal(readAs, j);
         cost[static_cast<std::size_t>(j)] = chainCost(next.chains[i], length, original, stepCost);
-        distinctLane[static_cast<std::size_t>(j)] = next.distinct[i] && maps.pageDistinct[original];
+        distinctLane[static_cast<std::size_t>(j)] =
+            pageKeepsApart(maps, original, next.at(i), width);
       }
       const std::uint8_t* bytes = next.at(i);
       out.addLanes(

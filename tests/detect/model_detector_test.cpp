@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,73 @@ TEST(ModelDetector, RareLettersAndLoneCapitalsKeepTheirPage) {
       EXPECT_EQ(readingUtf8(best, input), sentence) << mangling.name << ": " << best.name;
     }
   }
+}
+
+// Ordinary sentences with names and capitals, each in the pages it is right in. With some
+// twenty thousand chains to choose from, one nearly always keeps the small letters and turns
+// each rare capital into a common small letter ("Юрий Гагарин" into "арий загарин", taking
+// "а" from both "Ю" and "а"), and the letters of a name cost more than those of the words it
+// becomes.
+struct PagedSentence {
+  const char* sentence;
+  std::vector<StandardPage> pages;
+};
+
+const PagedSentence kNamesAndCapitals[] = {
+    {"Юрий Гагарин полетел в космос в 1961 году.",
+     {StandardPage::windows1251, StandardPage::ibm866, StandardPage::iso88595,
+      StandardPage::macCyrillic}},
+    {"Я люблю Пушкина и Лермонтова.", {StandardPage::macCyrillic}},
+    {"ЦП загружен на 90 процентов.", {StandardPage::macCyrillic}},
+    {"Фёдор Михайлович Достоевский родился в Москве.",
+     {StandardPage::koi8r, StandardPage::ibm866, StandardPage::macCyrillic}},
+};
+
+TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {
+  for (const PagedSentence& c : kNamesAndCapitals) {
+    for (StandardPage page : c.pages) {
+      const std::string input = inPage(c.sentence, page);
+      const ModelRanking ranking = rankReadings(input);
+      const Reading& best = ranking.best();
+      EXPECT_EQ(readingUtf8(best, input), c.sentence) << best.name;
+    }
+  }
+}
+
+// The undoing of a real chain of re-codings is the inverse of the chain on the text's
+// characters, so it never sends two bytes of the text to one character; a chain that would
+// is no candidate at all, also when every reading is scored. The chains that are candidates
+// still undo a real one.
+TEST(ModelDetector, ChainsThatSendTwoBytesToOneCharacterAreNoCandidates) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  const Mangling& chain = kManglings[std::size(kManglings) - 1];
+  const std::string inputs[] = {
+      inPage("Юрий Гагарин полетел в космос в 1961 году.", StandardPage::windows1251),
+      inPage("Щука и Ящерица", StandardPage::koi8r), chain.make(kSentences[0]),
+      recoded(recoded(recoded(inPage(kSentences[3], StandardPage::ibm866), StandardPage::koi8r,
+                              StandardPage::windows1251),
+                      StandardPage::iso88595, StandardPage::koi8r),
+              StandardPage::macCyrillic, StandardPage::ibm866)};
+  for (const std::string& input : inputs) {
+    std::vector<int> present;
+    for (int b = 0x80; b < 0x100; ++b)
+      if (input.find(static_cast<char>(b)) != std::string::npos) present.push_back(b);
+    std::size_t chains = 0;
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kPageChain) continue;
+      ++chains;
+      for (std::size_t x = 0; x < present.size(); ++x)
+        for (std::size_t y = x + 1; y < present.size(); ++y)
+          EXPECT_NE(r.upperHalf[present[x] - 0x80], r.upperHalf[present[y] - 0x80])
+              << r.name << ": bytes " << std::hex << present[x] << " and " << present[y];
+    }
+    EXPECT_GT(chains, 100u);
+  }
+  const ModelRanking ranking = rankReadings(inputs[2], everything);
+  const Reading& best = ranking.best();
+  EXPECT_EQ(best.name, chain.name);
+  EXPECT_EQ(readingUtf8(best, inputs[2]), kSentences[0]);
 }
 
 TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {

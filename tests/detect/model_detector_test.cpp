@@ -209,6 +209,33 @@ TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {
   }
 }
 
+// Signs that stand beside digits (degree, plus-minus, numero), in every 8-bit page that holds
+// them: the manual pages have none, and a reading that made a capital "Ё" of "°" ("20 ЁC")
+// or a "ё" of "±" beat the page.
+const char* const kSignsBesideDigits[] = {
+    "Температура 20 °C", "Вода кипит при 100 °C.", "5 ± 0,2 мм, угол 90°", "Допуск ± 5 мм.",
+    "Подъезд №3", "Дом № 12 по улице Ленина.",
+};
+
+TEST(ModelDetector, SignsBesideDigitsKeepTheirPage) {
+  const StandardPage pages[] = {StandardPage::koi8r, StandardPage::windows1251,
+                                StandardPage::ibm866, StandardPage::iso88595,
+                                StandardPage::macCyrillic};
+  for (const char* sentence : kSignsBesideDigits) {
+    std::size_t tried = 0;
+    for (StandardPage page : pages) {
+      bool held = true;
+      for (char32_t c : fromUtf8(sentence)) held = held && byteOf(page, c) >= 0;
+      if (!held) continue;
+      ++tried;
+      const std::string input = inPage(sentence, page);
+      const ModelRanking ranking = rankReadings(input);
+      EXPECT_EQ(readingUtf8(ranking.best(), input), sentence) << ranking.best().name;
+    }
+    EXPECT_GE(tried, 2u) << sentence;
+  }
+}
+
 // The undoing of a real chain of re-codings is the inverse of the chain on the text's
 // characters, so it never sends two bytes of the text to one character; a chain that would
 // is no candidate at all, also when every reading is scored. The chains that are candidates

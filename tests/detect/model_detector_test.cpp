@@ -178,24 +178,37 @@ TEST(ModelDetector, RareLettersAndLoneCapitalsKeepTheirPage) {
   }
 }
 
-// Ordinary sentences with names and capitals, each in the pages it is right in. With some
-// twenty thousand chains to choose from, one nearly always keeps the small letters and turns
-// each rare capital into a common small letter ("Юрий Гагарин" into "арий загарин", taking
-// "а" from both "Ю" and "а"), and the letters of a name cost more than those of the words it
-// becomes.
+// Ordinary sentences with names and capitals, each in the pages it is right in (all five but
+// where a comment says). With some twenty thousand chains to choose from, one nearly always
+// keeps the small letters and turns each rare capital into a common small letter ("Юрий
+// Гагарин" into "арий загарин", taking "а" from both "Ю" and "а"), and the letters of a name
+// cost more than those of the words it becomes.
 struct PagedSentence {
   const char* sentence;
   std::vector<StandardPage> pages;
 };
 
+const std::vector<StandardPage> kEveryPage = {StandardPage::koi8r, StandardPage::windows1251,
+                                              StandardPage::ibm866, StandardPage::iso88595,
+                                              StandardPage::macCyrillic};
+const std::vector<StandardPage> kAllButKoi8 = {StandardPage::windows1251, StandardPage::ibm866,
+                                               StandardPage::iso88595, StandardPage::macCyrillic};
+
 const PagedSentence kNamesAndCapitals[] = {
-    {"Юрий Гагарин полетел в космос в 1961 году.",
-     {StandardPage::windows1251, StandardPage::ibm866, StandardPage::iso88595,
-      StandardPage::macCyrillic}},
-    {"Я люблю Пушкина и Лермонтова.", {StandardPage::macCyrillic}},
-    {"ЦП загружен на 90 процентов.", {StandardPage::macCyrillic}},
-    {"Фёдор Михайлович Достоевский родился в Москве.",
-     {StandardPage::koi8r, StandardPage::ibm866, StandardPage::macCyrillic}},
+    // KOI8-R: one step (read as Windows-1251, saved as IBM866) makes "Прий Вагарин" of it.
+    {"Юрий Гагарин полетел в космос в 1961 году.", kAllButKoi8},
+    {"Я люблю Пушкина и Лермонтова.", kAllButKoi8},
+    {"Фёдор Михайлович Достоевский родился в Москве.", kEveryPage},
+    {"Эдуард Хиль пел в Москве.", kEveryPage},
+    {"Анна Каренина бросилась под поезд.", kEveryPage},
+    {"Жили-были дед да баба.", kEveryPage},
+    {"Иван Петрович Сидоров живёт в Санкт-Петербурге.", kAllButKoi8},
+    {"Чебурашка и крокодил Гена.", kAllButKoi8},  // KOI8-R: "Вена"
+    {"Шла Саша по шоссе и сосала сушку.",
+     {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
+      StandardPage::iso88595}},
+    {"ЦП загружен на 90 процентов.",
+     {StandardPage::ibm866, StandardPage::iso88595, StandardPage::macCyrillic}},
 };
 
 TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {

@@ -16,9 +16,11 @@ def is_sign(cp):
 
 
 def is_symbol_sign(cp):
-    """The other signs (degree, plus-minus, currency, numero, ...): they stand beside digits."""
-    return (0xA0 <= cp <= 0xBF or cp in (0xD7, 0xF7) or 0x20A0 <= cp <= 0x20CF
-            or 0x2100 <= cp <= 0x214F)
+    """The signs beside digits (currency, section, degree, plus-minus, small figures, micro,
+    fractions, × ÷, numero, but not the trade mark)."""
+    return (0xA2 <= cp <= 0xA5 or cp == 0xA7 or 0xB0 <= cp <= 0xB3 or cp in (0xB5, 0xB9)
+            or 0xBC <= cp <= 0xBE or cp in (0xD7, 0xF7) or 0x20A0 <= cp <= 0x20CF
+            or (0x2100 <= cp <= 0x214F and cp != 0x2122))
 
 
 def classify(ch):

@@ -20,6 +20,9 @@ static_assert(modelCode(U'\u00B0') == kModelSymbolSign &&
                   modelCode(U'\u00D7') == kModelSymbolSign &&
                   modelCode(U'\u2116') == kModelSymbolSign,
               "signs beside digits");
+static_assert(modelCode(U'\u00AE') == kModelOther && modelCode(U'\u00A6') == kModelOther &&
+                  modelCode(U'\u2122') == kModelOther,
+              "other signs");
 static_assert(modelCode(U'\u00BB') == kModelSign && modelCode(U'\u2014') == kModelSign,
               "punctuation beside words");
 

@@ -12,7 +12,7 @@
 //   65       any other Cyrillic letter (U+0400..U+052F)
 //   66       a control character, a C1 control or U+FFFD
 //   67       anything else (box drawing, mathematics, other scripts)
-//   68       the other signs (° ± § ¤ × ÷, currency, №): they stand beside digits
+//   68       the signs beside digits (° ± § × ÷, currency, №)
 // scripts/model_alphabet.py holds the same rules for the training; the two must agree.
 
 #include <cstdint>
@@ -43,11 +43,14 @@ constexpr bool isSign(char32_t c) {
          (c >= 0x2000 && c <= 0x206F);
 }
 
-// The other signs of the Latin-1 half and the sign blocks (degree, plus-minus, section,
-// currency, numero, × ÷): they stand beside digits, not inside words.
+// The signs that stand beside digits, not inside words: of the Latin-1 half the currency
+// signs, the section sign, degree, plus-minus, the small figures, micro and the fractions,
+// × and ÷; the currency block and the letterlike one (numero, degrees Celsius) but for the
+// trade mark. The Latin-1 half's other signs (© ® ¦ ¨ ¬ · ...) stand nowhere in particular.
 constexpr bool isSymbolSign(char32_t c) {
-  return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x20A0 && c <= 0x20CF) ||
-         (c >= 0x2100 && c <= 0x214F);
+  return (c >= 0xA2 && c <= 0xA5) || c == 0xA7 || (c >= 0xB0 && c <= 0xB3) || c == 0xB5 ||
+         c == 0xB9 || (c >= 0xBC && c <= 0xBE) || c == 0xD7 || c == 0xF7 ||
+         (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F && c != 0x2122);
 }
 
 constexpr std::uint8_t withCase(int cls, bool upper) {

@@ -207,8 +207,7 @@ const PagedSentence kNamesAndCapitals[] = {
     {"Шла Саша по шоссе и сосала сушку.",
      {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
       StandardPage::iso88595}},
-    {"ЦП загружен на 90 процентов.",
-     {StandardPage::ibm866, StandardPage::iso88595, StandardPage::macCyrillic}},
+    {"ЦП загружен на 90 процентов.", kAllButKoi8},
 };
 
 TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {

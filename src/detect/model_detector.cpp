@@ -150,6 +150,9 @@ struct PageMaps {
   // gives each upper-half byte a byte of its own.
   bool pageDistinct[kModelPageCount];
   bool undoDistinct[kModelCyrillicPageCount][kModelCyrillicPageCount];
+  // made[saved][readAs][b]: whether reading some text as `readAs` and saving it in `saved`
+  // can write the byte b: saving again what undo gives back writes b.
+  bool made[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
 };
 
 template <typename Value>
@@ -186,6 +189,13 @@ constexpr PageMaps makePageMaps() {
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
+      for (int b = 0; b < 256; ++b) {
+        const int back = all.undo[saved][readAs][b];
+        const int again = pageByteOf(saved, all.characters[readAs][back]);
+        all.made[saved][readAs][b] = (again >= 0 ? again : back) == b;
+      }
   return all;
 }
 
@@ -689,6 +699,16 @@ bool pageKeepsApart(const PageMaps& maps, int page, const std::uint8_t* bytes, s
   return true;
 }
 
+// Whether a re-coding can have written every byte of a text: a byte that reading as `readAs`
+// and saving in `saved` never writes (in KOI8-R read as Windows-1251 and saved as IBM866, the
+// IBM866 box drawing, which is where KOI8-R keeps its small letters) shows that the text was
+// not made so, however its undoing reads.
+bool couldMake(const bool* made, const std::uint8_t* bytes, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k)
+    if (!made[bytes[k]]) return false;
+  return true;
+}
+
 double chainCost(const std::array<ChainStep, 3>& chain, int length, int original, double stepCost) {
   double cost = stepCost * length;
   for (int k = 0; k < length; ++k)
@@ -721,8 +741,9 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   };
   // Level by level: undo one more step (the steps are found last first), then finish each
   // state with every original page. States that agree on every byte are kept once, and
-  // states that send two bytes to one are dropped (keepsApart), so every state left gives
-  // each of the sample's bytes a byte of its own. The third step is not written out: its
+  // states that send two bytes to one (keepsApart) or hold a byte their last undone step
+  // never writes (couldMake) are dropped, so every state left gives each of the sample's
+  // bytes a byte of its own. The third step is not written out: its
   // candidates are rated through undoneRatings on the bytes of the second level (of those
   // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
@@ -745,6 +766,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
           const std::uint8_t* undo = maps.undo[saved][readAs];
           if (!maps.undoDistinct[saved][readAs] && !keepsApart(undo, bytes, width)) continue;
+          if (!couldMake(maps.made[saved][readAs], bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};
             std::array<bool, kLanes> distinctLane{};

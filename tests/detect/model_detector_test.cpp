@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/standard_tables.h"
@@ -195,19 +197,20 @@ const std::vector<StandardPage> kAllButKoi8 = {StandardPage::windows1251, Standa
                                                StandardPage::iso88595, StandardPage::macCyrillic};
 
 const PagedSentence kNamesAndCapitals[] = {
-    // KOI8-R: one step (read as Windows-1251, saved as IBM866) makes "Прий Вагарин" of it.
-    {"Юрий Гагарин полетел в космос в 1961 году.", kAllButKoi8},
-    {"Я люблю Пушкина и Лермонтова.", kAllButKoi8},
+    // KOI8-R: one step (read as Windows-1251, saved as IBM866) made "Прий Вагарин" of it,
+    // a step that writes none of the bytes of KOI8-R's small letters.
+    {"Юрий Гагарин полетел в космос в 1961 году.", kEveryPage},
+    {"Я люблю Пушкина и Лермонтова.", kEveryPage},
     {"Фёдор Михайлович Достоевский родился в Москве.", kEveryPage},
     {"Эдуард Хиль пел в Москве.", kEveryPage},
     {"Анна Каренина бросилась под поезд.", kEveryPage},
     {"Жили-были дед да баба.", kEveryPage},
-    {"Иван Петрович Сидоров живёт в Санкт-Петербурге.", kAllButKoi8},
-    {"Чебурашка и крокодил Гена.", kAllButKoi8},  // KOI8-R: "Вена"
+    {"Иван Петрович Сидоров живёт в Санкт-Петербурге.", kAllButKoi8},  // KOI8-R: "Метрович"
+    {"Чебурашка и крокодил Гена.", kEveryPage},
     {"Шла Саша по шоссе и сосала сушку.",
      {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
       StandardPage::iso88595}},
-    {"ЦП загружен на 90 процентов.", kAllButKoi8},
+    {"ЦП загружен на 90 процентов.", kEveryPage},
 };
 
 TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {
@@ -282,6 +285,74 @@ TEST(ModelDetector, ChainsThatSendTwoBytesToOneCharacterAreNoCandidates) {
   const Reading& best = ranking.best();
   EXPECT_EQ(best.name, chain.name);
   EXPECT_EQ(readingUtf8(best, inputs[2]), kSentences[0]);
+}
+
+// The page a chain's name gives.
+StandardPage namedPage(const std::string& name) {
+  const std::pair<const char*, StandardPage> pages[] = {{"koi8-r", StandardPage::koi8r},
+                                                        {"windows-1251", StandardPage::windows1251},
+                                                        {"ibm866", StandardPage::ibm866},
+                                                        {"iso-8859-5", StandardPage::iso88595},
+                                                        {"maccyrillic", StandardPage::macCyrillic}};
+  for (const auto& page : pages)
+    if (name == page.first) return page.second;
+  ADD_FAILURE() << "no page " << name;
+  return StandardPage::koi8r;
+}
+
+// A real chain's reading made again: its text in the original page, then each wrong step
+// ("read as q" and "saved as s", s the original page where the name gives none), a character
+// the target page lacks passing as its byte, as the detector undoes the steps.
+std::string remade(const Reading& chain, const std::string& input) {
+  std::vector<std::string> words;
+  const std::string name = chain.name;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t end = std::min(name.find(' ', at), name.size());
+    words.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  const StandardPage original = namedPage(words[0]);
+  std::string bytes;
+  for (char32_t c : readingText(chain, input)) bytes += static_cast<char>(byteOf(original, c));
+  for (std::size_t i = 1; i + 2 < words.size() && words[i] == "read";) {
+    const StandardPage readAsPage = namedPage(words[i + 2]);
+    StandardPage saved = original;
+    i += 3;
+    if (i + 2 < words.size() && words[i] == "saved") {
+      saved = namedPage(words[i + 2]);
+      i += 3;
+    }
+    std::string out;
+    for (char c : bytes) {
+      const int b = byteOf(saved, unicodeOf(readAsPage, static_cast<unsigned char>(c)));
+      out += b >= 0 ? static_cast<char>(b) : c;
+    }
+    bytes = out;
+  }
+  return bytes;
+}
+
+// A chain is a candidate only where re-coding the text it gives along the chain writes the
+// input again: a byte that the chain's last step never writes (KOI8-R read as Windows-1251
+// and saved as IBM866 writes no IBM866 box drawing, where KOI8-R keeps its small letters)
+// rules the chain out, however well its reading of the other bytes does.
+TEST(ModelDetector, EveryChainCandidateMakesTheInputAgain) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  const std::string inputs[] = {
+      inPage("Юрий Гагарин полетел в космос в 1961 году.", StandardPage::koi8r),
+      inPage("Я люблю Пушкина и Лермонтова.", StandardPage::windows1251),
+      inPage("Щука и Ящерица", StandardPage::macCyrillic),
+      kManglings[std::size(kManglings) - 1].make(kSentences[0])};
+  for (const std::string& input : inputs) {
+    std::size_t chains = 0;
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kPageChain) continue;
+      ++chains;
+      EXPECT_EQ(remade(r, input), input) << r.name;
+    }
+    EXPECT_GT(chains, 10u);
+  }
 }
 
 TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {

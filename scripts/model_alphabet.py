@@ -11,8 +11,9 @@ RUSSIAN = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 
 
 def is_sign(cp):
-    """Punctuation that stands beside words."""
-    return cp in (0xA0, 0xA1, 0xAB, 0xAD, 0xBB, 0xBF) or 0x2000 <= cp <= 0x206F
+    """Punctuation that stands beside words (not the daggers)."""
+    return (cp in (0xA0, 0xA1, 0xAB, 0xAD, 0xBB, 0xBF)
+            or (0x2000 <= cp <= 0x206F and cp not in (0x2020, 0x2021)))
 
 
 def is_symbol_sign(cp):

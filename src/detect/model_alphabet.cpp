@@ -21,7 +21,7 @@ static_assert(modelCode(U'\u00B0') == kModelSymbolSign &&
                   modelCode(U'\u2116') == kModelSymbolSign,
               "signs beside digits");
 static_assert(modelCode(U'\u00AE') == kModelOther && modelCode(U'\u00A6') == kModelOther &&
-                  modelCode(U'\u2122') == kModelOther,
+                  modelCode(U'\u2122') == kModelOther && modelCode(U'\u2021') == kModelOther,
               "other signs");
 static_assert(modelCode(U'\u00BB') == kModelSign && modelCode(U'\u2014') == kModelSign,
               "punctuation beside words");

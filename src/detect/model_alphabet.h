@@ -37,10 +37,11 @@ constexpr std::uint8_t kModelUpper = 0x80;
 namespace model_alphabet_detail {
 
 // Punctuation that stands beside words: the no-break space, the soft hyphen, the guillemets,
-// the inverted marks, the general punctuation (dashes, quotes, the ellipsis).
+// the inverted marks, the general punctuation (dashes, quotes, the ellipsis) but for the
+// daggers, which mark a footnote and open no word.
 constexpr bool isSign(char32_t c) {
   return c == 0xA0 || c == 0xA1 || c == 0xAB || c == 0xAD || c == 0xBB || c == 0xBF ||
-         (c >= 0x2000 && c <= 0x206F);
+         (c >= 0x2000 && c <= 0x206F && c != 0x2020 && c != 0x2021);
 }
 
 // The signs that stand beside digits, not inside words: of the Latin-1 half the currency

@@ -211,6 +211,9 @@ const PagedSentence kNamesAndCapitals[] = {
      {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
       StandardPage::iso88595}},
     {"ЦП загружен на 90 процентов.", kEveryPage},
+    // One step (Windows-1251 read as Mac Cyrillic) gives "Элка стоит в ‡имнем дворце.": a
+    // dagger opens no word.
+    {"Ёлка стоит в Зимнем дворце.", kEveryPage},
 };
 
 TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {

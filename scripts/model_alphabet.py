@@ -5,14 +5,23 @@ training writes are indexed by these classes.
 """
 
 SPACE, FIRST_RUSSIAN, FIRST_LATIN, DIGIT, STOP, SYMBOL, SIGN, LATIN_EXT, OTHER_CYRILLIC, \
-    CONTROL, OTHER = 0, 1, 34, 60, 61, 62, 63, 64, 65, 66, 67
-CLASS_COUNT = 68
+    CONTROL, OTHER, SYMBOL_SIGN = 0, 1, 34, 60, 61, 62, 63, 64, 65, 66, 67, 68
+CLASS_COUNT = 69
 RUSSIAN = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 
 
 def is_sign(cp):
-    return (0xA0 <= cp <= 0xBF or cp in (0xD7, 0xF7) or 0x2000 <= cp <= 0x206F
-            or 0x20A0 <= cp <= 0x20CF or 0x2100 <= cp <= 0x214F)
+    """Punctuation that stands beside words (not the daggers)."""
+    return (cp in (0xA0, 0xA1, 0xAB, 0xAD, 0xBB, 0xBF)
+            or (0x2000 <= cp <= 0x206F and cp not in (0x2020, 0x2021)))
+
+
+def is_symbol_sign(cp):
+    """The signs beside digits (currency, section, degree, plus-minus, small figures, micro,
+    fractions, × ÷, numero, but not the trade mark)."""
+    return (0xA2 <= cp <= 0xA5 or cp == 0xA7 or 0xB0 <= cp <= 0xB3 or cp in (0xB5, 0xB9)
+            or 0xBC <= cp <= 0xBE or cp in (0xD7, 0xF7) or 0x20A0 <= cp <= 0x20CF
+            or (0x2100 <= cp <= 0x214F and cp != 0x2122))
 
 
 def classify(ch):
@@ -44,6 +53,8 @@ def classify(ch):
         return CONTROL, False
     if is_sign(cp):
         return SIGN, False
+    if is_symbol_sign(cp):
+        return SYMBOL_SIGN, False
     if 0xC0 <= cp <= 0xFF:
         return LATIN_EXT, cp <= 0xDE
     if 0x100 <= cp <= 0x24F:

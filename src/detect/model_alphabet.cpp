@@ -16,5 +16,14 @@ static_assert(modelCode(U'\u00C9') == (kModelLatinExt | kModelUpper), "accented 
 static_assert(modelCode(U'\u0456') == kModelOtherCyrillic, "other Cyrillic");
 static_assert(modelCode(U'\uFFFD') == kModelControl && modelCode(0x85) == kModelControl, "controls");
 static_assert(modelCode(U'\u2500') == kModelOther, "box drawing");
+static_assert(modelCode(U'\u00B0') == kModelSymbolSign &&
+                  modelCode(U'\u00D7') == kModelSymbolSign &&
+                  modelCode(U'\u2116') == kModelSymbolSign,
+              "signs beside digits");
+static_assert(modelCode(U'\u00AE') == kModelOther && modelCode(U'\u00A6') == kModelOther &&
+                  modelCode(U'\u2122') == kModelOther && modelCode(U'\u2021') == kModelOther,
+              "other signs");
+static_assert(modelCode(U'\u00BB') == kModelSign && modelCode(U'\u2014') == kModelSign,
+              "punctuation beside words");
 
 }  // namespace glifon

@@ -7,18 +7,19 @@
 //   1..33    the Russian letters а..я, then ё, folded to lower case
 //   34..59   the Latin letters a..z, folded to lower case
 //   60       a digit            61  . , : ; ! ?         62  other ASCII signs
-//   63       a typographic sign (U+00A0..U+00BF, × ÷, general punctuation, currency, letterlike)
+//   63       punctuation beside words (no-break space, soft hyphen, « », ¡ ¿, U+2000..U+206F)
 //   64       an accented Latin letter (U+00C0..U+024F)
 //   65       any other Cyrillic letter (U+0400..U+052F)
 //   66       a control character, a C1 control or U+FFFD
 //   67       anything else (box drawing, mathematics, other scripts)
+//   68       the signs beside digits (° ± § × ÷, currency, №)
 // scripts/model_alphabet.py holds the same rules for the training; the two must agree.
 
 #include <cstdint>
 
 namespace glifon {
 
-constexpr int kModelClassCount = 68;
+constexpr int kModelClassCount = 69;
 constexpr int kModelSpace = 0;
 constexpr int kModelFirstRussian = 1;
 constexpr int kModelFirstLatin = 34;
@@ -30,13 +31,27 @@ constexpr int kModelLatinExt = 64;
 constexpr int kModelOtherCyrillic = 65;
 constexpr int kModelControl = 66;
 constexpr int kModelOther = 67;
+constexpr int kModelSymbolSign = 68;
 constexpr std::uint8_t kModelUpper = 0x80;
 
 namespace model_alphabet_detail {
 
+// Punctuation that stands beside words: the no-break space, the soft hyphen, the guillemets,
+// the inverted marks, the general punctuation (dashes, quotes, the ellipsis) but for the
+// daggers, which mark a footnote and open no word.
 constexpr bool isSign(char32_t c) {
-  return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F) ||
-         (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F);
+  return c == 0xA0 || c == 0xA1 || c == 0xAB || c == 0xAD || c == 0xBB || c == 0xBF ||
+         (c >= 0x2000 && c <= 0x206F && c != 0x2020 && c != 0x2021);
+}
+
+// The signs that stand beside digits, not inside words: of the Latin-1 half the currency
+// signs, the section sign, degree, plus-minus, the small figures, micro and the fractions,
+// × and ÷; the currency block and the letterlike one (numero, degrees Celsius) but for the
+// trade mark. The Latin-1 half's other signs (© ® ¦ ¨ ¬ · ...) stand nowhere in particular.
+constexpr bool isSymbolSign(char32_t c) {
+  return (c >= 0xA2 && c <= 0xA5) || c == 0xA7 || (c >= 0xB0 && c <= 0xB3) || c == 0xB5 ||
+         c == 0xB9 || (c >= 0xBC && c <= 0xBE) || c == 0xD7 || c == 0xF7 ||
+         (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F && c != 0x2122);
 }
 
 constexpr std::uint8_t withCase(int cls, bool upper) {
@@ -48,6 +63,7 @@ constexpr std::uint8_t withCase(int cls, bool upper) {
 // Constant so that the detector's table of codes is made by the compiler.
 constexpr std::uint8_t modelCode(char32_t c) {
   using model_alphabet_detail::isSign;
+  using model_alphabet_detail::isSymbolSign;
   using model_alphabet_detail::withCase;
   if (c < 0x80) {
     if (c == ' ' || (c >= '\t' && c <= '\r')) return kModelSpace;
@@ -69,6 +85,7 @@ constexpr std::uint8_t modelCode(char32_t c) {
   if (c == 0x451) return withCase(kModelFirstRussian + 32, false);
   if (c <= 0x9F || c == 0xFFFD) return kModelControl;
   if (isSign(c)) return kModelSign;
+  if (isSymbolSign(c)) return kModelSymbolSign;
   if (c >= 0xC0 && c <= 0xFF) return withCase(kModelLatinExt, c <= 0xDE);
   if (c >= 0x100 && c <= 0x24F) return withCase(kModelLatinExt, c % 2 == 0);
   if (c >= 0x400 && c <= 0x40F) return withCase(kModelOtherCyrillic, true);

@@ -24,13 +24,17 @@ constexpr int kModelUtf8Original = -1;
 
 // ---- the letter-pair score -----------------------------------------------------------------
 
+// Whether a character follows a capital letter that starts a word and is not a letter
+// itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
+constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
+  return modelCaseState(code1) == 2 && modelCaseState(code2) == 0 && modelCaseState(code) == 0;
+}
+
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
 struct PairScorer {
   const ModelTables& tables = modelTables();
-  int previous = kModelSpace;
-  int previous2 = kModelSpace;
-  int state1 = 0;  // case state of the character before
-  int state2 = 0;  // and of the one before that
+  std::uint8_t previous = kModelSpace;
+  std::uint8_t previous2 = kModelSpace;
   double sum = 0;
   std::size_t characters = 0;
 
@@ -40,35 +44,27 @@ struct PairScorer {
                      std::uint8_t code) {
     const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
     double sum = 0;
-    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+    if (followsLoneCapital(code2, code1, code))
+      sum += tables.lone[cls];
+    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
       sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += tables.pair[c1][cls];
     const int state = modelCaseState(code);
-    if (state != 0) sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
+    if (state != 0)
+      sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
     return sum;
   }
 
   void add(std::uint8_t code) {
-    const int cls = modelClass(code);
-    if (previous2 < kModelTripleClasses && previous < kModelTripleClasses && cls < kModelTripleClasses)
-      sum += 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][cls];
-    else
-      sum += tables.pair[previous][cls];
-    const int state = modelCaseState(code);
-    if (state != 0) sum += tables.caseOf[3 * state2 + state1][state - 1];
+    sum += term(tables, previous2, previous, code);
     previous2 = previous;
-    previous = cls;
-    state2 = state1;
-    state1 = state;
+    previous = code;
     ++characters;
   }
   ModelFit finish() {
     ModelFit fit;
-    fit.logLikelihood =
-        sum + (previous2 < kModelTripleClasses && previous < kModelTripleClasses
-                   ? 0.01 * tables.triple[kModelTripleClasses * previous2 + previous][kModelSpace]
-                   : tables.pair[previous][kModelSpace]);
+    fit.logLikelihood = sum + term(tables, previous2, previous, kModelSpace);
     fit.characters = characters;
     return fit;
   }
@@ -154,6 +150,9 @@ struct PageMaps {
   // gives each upper-half byte a byte of its own.
   bool pageDistinct[kModelPageCount];
   bool undoDistinct[kModelCyrillicPageCount][kModelCyrillicPageCount];
+  // made[saved][readAs][b]: whether reading some text as `readAs` and saving it in `saved`
+  // can write the byte b: saving again what undo gives back writes b.
+  bool made[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
 };
 
 template <typename Value>
@@ -190,6 +189,13 @@ constexpr PageMaps makePageMaps() {
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
+      for (int b = 0; b < 256; ++b) {
+        const int back = all.undo[saved][readAs][b];
+        const int again = pageByteOf(saved, all.characters[readAs][back]);
+        all.made[saved][readAs][b] = (again >= 0 ? again : back) == b;
+      }
   return all;
 }
 
@@ -595,7 +601,6 @@ struct ChainLevel {
   std::vector<std::uint8_t> bytes;
   std::vector<std::array<ChainStep, 3>> chains;
   std::vector<int> lastReadAs;
-  std::vector<bool> distinct;  // every step so far gave each byte a byte of its own
   std::size_t size() const { return lastReadAs.size(); }
   const std::uint8_t* at(std::size_t i) const { return bytes.data() + i * width; }
 };
@@ -623,6 +628,8 @@ struct CandidateSink {
     add(candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
   }
   // Four candidates rated side by side, candidate j made by make(j) only when it is kept.
+  // A lane whose reading sends two of the sample's bytes to one character (distinct[j]
+  // false) is no candidate.
   template <typename Make, typename Character>
   void addLanes(const std::array<double, kLanes>& cost, const std::uint8_t* bytes,
                 const LaneRow* ratingOf, const std::array<bool, kLanes>& distinct,
@@ -633,6 +640,7 @@ struct CandidateSink {
     if (!rateLanes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), rating))
       return;
     for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!distinct[j]) continue;
       const std::optional<double> bound = shortlist.bound(prune);
       if (bound && rating[j] < *bound) continue;
       ByteCandidate candidate = make(static_cast<int>(j));
@@ -661,6 +669,46 @@ struct CandidateSink {
   }
 };
 
+// The true undoing of a chain of re-codings gives back each character of the text, so it
+// sends two different bytes of the text to two different characters: were both read as c,
+// each would be the byte the chain made of c, the same byte. A chain whose undoing sends two
+// bytes the sample holds to one character explains no text that can be undone, however
+// Russian it makes the text look (the lower-case letters kept and each rare capital turned
+// into a common letter that is there already), and is no candidate. Such a chain stays so
+// when more steps are undone before it, so a partly undone chain is dropped as soon as it
+// sends two bytes to one.
+bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
+  std::array<std::uint64_t, 4> seen{};
+  for (std::size_t k = 0; k < width; ++k) {
+    const std::uint8_t b = map[bytes[k]];
+    std::uint64_t& word = seen[b >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+  }
+  return true;
+}
+
+// The same for the characters a page gives the bytes, for a page that gives two bytes one
+// character (the standard pages give every byte its own).
+bool pageKeepsApart(const PageMaps& maps, int page, const std::uint8_t* bytes, std::size_t width) {
+  if (maps.pageDistinct[page]) return true;
+  std::set<char32_t> seen;
+  for (std::size_t k = 0; k < width; ++k)
+    if (!seen.insert(pageChar(maps, page, bytes[k])).second) return false;
+  return true;
+}
+
+// Whether a re-coding can have written every byte of a text: a byte that reading as `readAs`
+// and saving in `saved` never writes (in KOI8-R read as Windows-1251 and saved as IBM866, the
+// IBM866 box drawing, which is where KOI8-R keeps its small letters) shows that the text was
+// not made so, however its undoing reads.
+bool couldMake(const bool* made, const std::uint8_t* bytes, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k)
+    if (!made[bytes[k]]) return false;
+  return true;
+}
+
 double chainCost(const std::array<ChainStep, 3>& chain, int length, int original, double stepCost) {
   double cost = stepCost * length;
   for (int k = 0; k < length; ++k)
@@ -679,9 +727,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
     chain[0].saved = static_cast<std::int8_t>(saved);
     level.chains.push_back(chain);
     level.lastReadAs.push_back(saved);  // the input's page, for the first step
-    level.distinct.push_back(true);
   }
-  const std::vector<bool>& distinct = level.distinct;
   const LaneRatings& lanes = laneRatings();
   auto candidateOf = [&](const std::array<ChainStep, 3>& chain, int length, int original) {
     ByteCandidate candidate;
@@ -694,9 +740,12 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
     return candidate;
   };
   // Level by level: undo one more step (the steps are found last first), then finish each
-  // state with every original page. States that agree on every byte are kept once. The third
-  // step is not written out: its candidates are rated through undoneRatings on the bytes of
-  // the second level (of those giving the same text, the final choice keeps the simplest).
+  // state with every original page. States that agree on every byte are kept once, and
+  // states that send two bytes to one (keepsApart) or hold a byte their last undone step
+  // never writes (couldMake) are dropped, so every state left gives each of the sample's
+  // bytes a byte of its own. The third step is not written out: its
+  // candidates are rated through undoneRatings on the bytes of the second level (of those
+  // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
@@ -715,30 +764,32 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           chain[0] = ChainStep{static_cast<std::int8_t>(readAs), static_cast<std::int8_t>(saved)};
           for (int k = 0; k + 1 < length; ++k)
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
+          const std::uint8_t* undo = maps.undo[saved][readAs];
+          if (!maps.undoDistinct[saved][readAs] && !keepsApart(undo, bytes, width)) continue;
+          if (!couldMake(maps.made[saved][readAs], bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};
             std::array<bool, kLanes> distinctLane{};
             for (int j = 0; j < kLanes; ++j) {
               const int original = laneOriginal(readAs, j);
               cost[static_cast<std::size_t>(j)] = chainCost(chain, length, original, stepCost);
+              if (!maps.pageDistinct[original])
+                for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
               distinctLane[static_cast<std::size_t>(j)] =
-                  distinct[i] && maps.undoDistinct[saved][readAs] && maps.pageDistinct[original];
+                  pageKeepsApart(maps, original, grown.data(), width);
             }
-            const std::uint8_t* undo = maps.undo[saved][readAs];
             out.addLanes(
                 cost, bytes, lanes.ofUndone[saved][readAs], distinctLane, present,
                 [&](int j) { return candidateOf(chain, length, laneOriginal(readAs, j)); },
                 [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]); });
             continue;
           }
-          const std::uint8_t* undo = maps.undo[saved][readAs];
           for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
           const std::uint64_t h = hashValues(grown, static_cast<std::uint64_t>(readAs));
           if (!seen.emplace(h, next.size()).second) continue;
           next.bytes.insert(next.bytes.end(), grown.begin(), grown.end());
           next.chains.push_back(chain);
           next.lastReadAs.push_back(readAs);
-          next.distinct.push_back(level.distinct[i] && maps.undoDistinct[saved][readAs]);
         }
       }
     }
@@ -749,7 +800,8 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
       for (int j = 0; j < kLanes; ++j) {
         const int original = laneOriginal(readAs, j);
         cost[static_cast<std::size_t>(j)] = chainCost(next.chains[i], length, original, stepCost);
-        distinctLane[static_cast<std::size_t>(j)] = next.distinct[i] && maps.pageDistinct[original];
+        distinctLane[static_cast<std::size_t>(j)] =
+            pageKeepsApart(maps, original, next.at(i), width);
       }
       const std::uint8_t* bytes = next.at(i);
       out.addLanes(
@@ -929,7 +981,9 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
                        code = codes[key & 0xFF];
     const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
     const std::int32_t count = triples.counts[i];
-    if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
+    if (followsLoneCapital(code2, code1, code))
+      sum += count * static_cast<double>(tables.lone[cls]);
+    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
       hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);

@@ -13,7 +13,11 @@
 //   - a real chain of wrong re-codings through the standard tables: a text in page p read as
 //     page q and saved in page s, up to three times ("koi8-r read as windows-1251", or
 //     "koi8-r read as windows-1251 saved as ibm866" where s is not the original page); a byte
-//     that the target page lacks passes through unchanged, as with iconv -c;
+//     that the target page lacks passes through unchanged, as with iconv -c. A chain whose
+//     undoing sends two different bytes of the sample to one character is no candidate: the
+//     undoing of the chain that made a text gives each of its characters back, so it keeps
+//     the text's bytes apart. Nor is a chain one of whose steps never writes a byte that the
+//     sample (undone so far) holds: that step did not make the text;
 //   - UTF-8 as it is ("utf-8");
 //   - UTF-8 mojibake: UTF-8 read as an 8-bit page and saved again as UTF-8, once or twice
 //     ("utf-8 read as windows-1251", "utf-8 read as latin-1 read as windows-1251"), and an 8-bit

@@ -19,6 +19,11 @@ struct ModelTables {
   float caseOf[9][2];
   // single[b]: log P(class b), the cheap rating of the prefilter.
   float single[kModelClassCount];
+  // lone[b]: log P(class b follows a capital letter that starts a word). For a character
+  // without case it stands in for the letter's own pair or triple: a capital standing alone (a
+  // unit such as "Б", an initial, an abbreviation) is followed by a space or a sign whichever
+  // letter it is, while the same letter in lower case alone is a rare word.
+  float lone[kModelClassCount];
   // triple[kModelTripleClasses * a + b][c]: log P(class c | classes a, b) in hundredths, for
   // a space and the Russian letters (classes below kModelTripleClasses).
   short triple[kModelTripleClasses * kModelTripleClasses][kModelTripleClasses];

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/standard_tables.h"
@@ -146,6 +149,212 @@ TEST(ModelDetector, RepairsEveryPageAndManglingOfRealSentences) {
         EXPECT_FALSE(ranking.lowConfidence()) << mangling.name << ": " << sentence;
       }
     }
+  }
+}
+
+// Lines of real messages with what the manual pages hardly have: "ё" after "ъ" or "и" (a
+// reading that makes a sign or a box-drawing character of it, or a chain that makes another
+// letter of it, beat the page) and a capital letter standing alone as a unit (a reading that
+// makes it a one-letter word in lower case beat the page). Each is right in every page.
+const char* const kRareShapes[] = {
+    "Выдержка при съёмке изображения, в секундах",
+    "Используемый приёмник звука по умолчанию",
+    "Подъём уровня звука при съёмке",
+    "Приём сообщений остановлен",
+    "Адрес приёмника не задан",
+    "Свободно на диске: %lu Б из %lu Б",
+    "Размер кэша: %lu Б / занято: %lu Б",
+};
+
+TEST(ModelDetector, RareLettersAndLoneCapitalsKeepTheirPage) {
+  const std::size_t pages = 5;  // the first manglings: the 8-bit pages read directly
+  for (const char* sentence : kRareShapes) {
+    for (std::size_t i = 0; i < pages; ++i) {
+      const Mangling& mangling = kManglings[i];
+      const std::string input = mangling.make(sentence);
+      const ModelRanking ranking = rankReadings(input);
+      const Reading& best = ranking.best();
+      EXPECT_EQ(best.name, mangling.name) << sentence;
+      EXPECT_EQ(readingUtf8(best, input), sentence) << mangling.name << ": " << best.name;
+    }
+  }
+}
+
+// Ordinary sentences with names and capitals, each in the pages it is right in (all five but
+// where a comment says). With some twenty thousand chains to choose from, one nearly always
+// keeps the small letters and turns each rare capital into a common small letter ("Юрий
+// Гагарин" into "арий загарин", taking "а" from both "Ю" and "а"), and the letters of a name
+// cost more than those of the words it becomes.
+struct PagedSentence {
+  const char* sentence;
+  std::vector<StandardPage> pages;
+};
+
+const std::vector<StandardPage> kEveryPage = {StandardPage::koi8r, StandardPage::windows1251,
+                                              StandardPage::ibm866, StandardPage::iso88595,
+                                              StandardPage::macCyrillic};
+const std::vector<StandardPage> kAllButKoi8 = {StandardPage::windows1251, StandardPage::ibm866,
+                                               StandardPage::iso88595, StandardPage::macCyrillic};
+
+const PagedSentence kNamesAndCapitals[] = {
+    // KOI8-R: one step (read as Windows-1251, saved as IBM866) made "Прий Вагарин" of it,
+    // a step that writes none of the bytes of KOI8-R's small letters.
+    {"Юрий Гагарин полетел в космос в 1961 году.", kEveryPage},
+    {"Я люблю Пушкина и Лермонтова.", kEveryPage},
+    {"Фёдор Михайлович Достоевский родился в Москве.", kEveryPage},
+    {"Эдуард Хиль пел в Москве.", kEveryPage},
+    {"Анна Каренина бросилась под поезд.", kEveryPage},
+    {"Жили-были дед да баба.", kEveryPage},
+    {"Иван Петрович Сидоров живёт в Санкт-Петербурге.", kAllButKoi8},  // KOI8-R: "Метрович"
+    {"Чебурашка и крокодил Гена.", kEveryPage},
+    {"Шла Саша по шоссе и сосала сушку.",
+     {StandardPage::koi8r, StandardPage::windows1251, StandardPage::ibm866,
+      StandardPage::iso88595}},
+    {"ЦП загружен на 90 процентов.", kEveryPage},
+    // One step (Windows-1251 read as Mac Cyrillic) gives "Элка стоит в ‡имнем дворце.": a
+    // dagger opens no word.
+    {"Ёлка стоит в Зимнем дворце.", kEveryPage},
+};
+
+TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {
+  for (const PagedSentence& c : kNamesAndCapitals) {
+    for (StandardPage page : c.pages) {
+      const std::string input = inPage(c.sentence, page);
+      const ModelRanking ranking = rankReadings(input);
+      const Reading& best = ranking.best();
+      EXPECT_EQ(readingUtf8(best, input), c.sentence) << best.name;
+    }
+  }
+}
+
+// Signs that stand beside digits (degree, plus-minus, numero), in every 8-bit page that holds
+// them: the manual pages have none, and a reading that made a capital "Ё" of "°" ("20 ЁC")
+// or a "ё" of "±" beat the page.
+const char* const kSignsBesideDigits[] = {
+    "Температура 20 °C", "Вода кипит при 100 °C.", "5 ± 0,2 мм, угол 90°", "Допуск ± 5 мм.",
+    "Подъезд №3", "Дом № 12 по улице Ленина.",
+};
+
+TEST(ModelDetector, SignsBesideDigitsKeepTheirPage) {
+  const StandardPage pages[] = {StandardPage::koi8r, StandardPage::windows1251,
+                                StandardPage::ibm866, StandardPage::iso88595,
+                                StandardPage::macCyrillic};
+  for (const char* sentence : kSignsBesideDigits) {
+    std::size_t tried = 0;
+    for (StandardPage page : pages) {
+      bool held = true;
+      for (char32_t c : fromUtf8(sentence)) held = held && byteOf(page, c) >= 0;
+      if (!held) continue;
+      ++tried;
+      const std::string input = inPage(sentence, page);
+      const ModelRanking ranking = rankReadings(input);
+      EXPECT_EQ(readingUtf8(ranking.best(), input), sentence) << ranking.best().name;
+    }
+    EXPECT_GE(tried, 2u) << sentence;
+  }
+}
+
+// The undoing of a real chain of re-codings is the inverse of the chain on the text's
+// characters, so it never sends two bytes of the text to one character; a chain that would
+// is no candidate at all, also when every reading is scored. The chains that are candidates
+// still undo a real one.
+TEST(ModelDetector, ChainsThatSendTwoBytesToOneCharacterAreNoCandidates) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  const Mangling& chain = kManglings[std::size(kManglings) - 1];
+  const std::string inputs[] = {
+      inPage("Юрий Гагарин полетел в космос в 1961 году.", StandardPage::windows1251),
+      inPage("Щука и Ящерица", StandardPage::koi8r), chain.make(kSentences[0]),
+      recoded(recoded(recoded(inPage(kSentences[3], StandardPage::ibm866), StandardPage::koi8r,
+                              StandardPage::windows1251),
+                      StandardPage::iso88595, StandardPage::koi8r),
+              StandardPage::macCyrillic, StandardPage::ibm866)};
+  for (const std::string& input : inputs) {
+    std::vector<int> present;
+    for (int b = 0x80; b < 0x100; ++b)
+      if (input.find(static_cast<char>(b)) != std::string::npos) present.push_back(b);
+    std::size_t chains = 0;
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kPageChain) continue;
+      ++chains;
+      for (std::size_t x = 0; x < present.size(); ++x)
+        for (std::size_t y = x + 1; y < present.size(); ++y)
+          EXPECT_NE(r.upperHalf[present[x] - 0x80], r.upperHalf[present[y] - 0x80])
+              << r.name << ": bytes " << std::hex << present[x] << " and " << present[y];
+    }
+    EXPECT_GT(chains, 100u);
+  }
+  const ModelRanking ranking = rankReadings(inputs[2], everything);
+  const Reading& best = ranking.best();
+  EXPECT_EQ(best.name, chain.name);
+  EXPECT_EQ(readingUtf8(best, inputs[2]), kSentences[0]);
+}
+
+// The page a chain's name gives.
+StandardPage namedPage(const std::string& name) {
+  const std::pair<const char*, StandardPage> pages[] = {{"koi8-r", StandardPage::koi8r},
+                                                        {"windows-1251", StandardPage::windows1251},
+                                                        {"ibm866", StandardPage::ibm866},
+                                                        {"iso-8859-5", StandardPage::iso88595},
+                                                        {"maccyrillic", StandardPage::macCyrillic}};
+  for (const auto& page : pages)
+    if (name == page.first) return page.second;
+  ADD_FAILURE() << "no page " << name;
+  return StandardPage::koi8r;
+}
+
+// A real chain's reading made again: its text in the original page, then each wrong step
+// ("read as q" and "saved as s", s the original page where the name gives none), a character
+// the target page lacks passing as its byte, as the detector undoes the steps.
+std::string remade(const Reading& chain, const std::string& input) {
+  std::vector<std::string> words;
+  const std::string name = chain.name;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t end = std::min(name.find(' ', at), name.size());
+    words.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  const StandardPage original = namedPage(words[0]);
+  std::string bytes;
+  for (char32_t c : readingText(chain, input)) bytes += static_cast<char>(byteOf(original, c));
+  for (std::size_t i = 1; i + 2 < words.size() && words[i] == "read";) {
+    const StandardPage readAsPage = namedPage(words[i + 2]);
+    StandardPage saved = original;
+    i += 3;
+    if (i + 2 < words.size() && words[i] == "saved") {
+      saved = namedPage(words[i + 2]);
+      i += 3;
+    }
+    std::string out;
+    for (char c : bytes) {
+      const int b = byteOf(saved, unicodeOf(readAsPage, static_cast<unsigned char>(c)));
+      out += b >= 0 ? static_cast<char>(b) : c;
+    }
+    bytes = out;
+  }
+  return bytes;
+}
+
+// A chain is a candidate only where re-coding the text it gives along the chain writes the
+// input again: a byte that the chain's last step never writes (KOI8-R read as Windows-1251
+// and saved as IBM866 writes no IBM866 box drawing, where KOI8-R keeps its small letters)
+// rules the chain out, however well its reading of the other bytes does.
+TEST(ModelDetector, EveryChainCandidateMakesTheInputAgain) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  const std::string inputs[] = {
+      inPage("Юрий Гагарин полетел в космос в 1961 году.", StandardPage::koi8r),
+      inPage("Я люблю Пушкина и Лермонтова.", StandardPage::windows1251),
+      inPage("Щука и Ящерица", StandardPage::macCyrillic),
+      kManglings[std::size(kManglings) - 1].make(kSentences[0])};
+  for (const std::string& input : inputs) {
+    std::size_t chains = 0;
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kPageChain) continue;
+      ++chains;
+      EXPECT_EQ(remade(r, input), input) << r.name;
+    }
+    EXPECT_GT(chains, 10u);
   }
 }
 

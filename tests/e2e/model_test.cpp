@@ -252,9 +252,12 @@ TEST(ModelDetector, ThreePagesOnly) {
   // parse them line by line; the console's CR LF of the text-mode builds is covered by the
   // table of readings above.
   if (e2e::consoleTextMode()) GTEST_SKIP() << "standard streams in text mode";
-  // -n: no reading through ISO-8859-5, Mac Cyrillic or Latin-1.
+  // -n: no reading through ISO-8859-5, Mac Cyrillic or Latin-1; a catalogue decode between
+  // the three pages' own tables may be the one kept.
   const std::regex allowed(
-      "input (koi8-r|windows-1251|ibm866|utf-8|ascii)( (read|saved) as (koi8-r|windows-1251|ibm866))*"
+      "input ((koi8-r|windows-1251|ibm866|utf-8|ascii)( (read|saved) as "
+      "(koi8-r|windows-1251|ibm866))*"
+      "|(koi8|cp1251|cp866)->(koi8|cp1251|cp866)(, (koi8|cp1251|cp866)->(koi8|cp1251|cp866))*)"
       ", output utf-8( \\(low confidence\\))?\n");
   for (const char* kind : {"maccyrillic", "iso-8859-5", "windows-1251 read as latin-1",
                            "utf-8 read as latin-1", "koi8-r", "utf-8 read as koi8-r"}) {

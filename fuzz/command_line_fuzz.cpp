@@ -207,7 +207,8 @@ Outcome modelScan(int argc, char** argv) {
   }
   // What cannot go together with many files at once.
   if ((o.inPlace && o.list) || (o.inPlace && (sawAll || sawClipboard)) ||
-      (o.inPlace && o.files.empty()) || (o.backupSuffix && !o.inPlace)) {
+      (o.list && sawClipboard) || (o.inPlace && o.files.empty()) ||
+      (o.backupSuffix && !o.inPlace)) {
     return end(1);
   }
   return out;

@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "io/table_shuffles.h"
 #define GLIFON_X86_CYRILLIC_RUN 1
 #else
 #define GLIFON_X86_CYRILLIC_RUN 0
@@ -38,36 +40,6 @@ constexpr BytePacking makeBytePacking() {
 }
 
 constexpr BytePacking kBytePacking = makeBytePacking();
-
-// The 128 entries as eight shuffle tables, looked up by a byte's low seven bits: the shuffle
-// picks by the low nibble, a tree of blends by bits 4, 5 and 6 (each shifted up to the top
-// bit, which is what a blend looks at).
-struct BlockShuffles {
-  __m256i table[8];
-};
-
-__attribute__((target("avx2"))) inline BlockShuffles loadBlock(const unsigned char* bytes) {
-  BlockShuffles shuffles;
-  for (int g = 0; g < 8; ++g) {
-    shuffles.table[g] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * g)));
-  }
-  return shuffles;
-}
-
-__attribute__((target("avx2"))) inline __m256i pick128(const BlockShuffles& shuffles, __m256i v) {
-  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(v, 3);
-  const __m256i bit5 = _mm256_slli_epi16(v, 2);
-  const __m256i bit6 = _mm256_slli_epi16(v, 1);
-  __m256i pick[4];
-  for (int k = 0; k < 4; ++k) {
-    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
-                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
-  }
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
-                            _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
-}
 
 // The bytes of the lane whose bits are set in the 16-bit mask, written at to; returns the new
 // end. Stores 8 bytes for each half.
@@ -137,7 +109,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicB
                                                                  const unsigned char* from,
                                                                  std::size_t size,
                                                                  unsigned char** to) {
-  const BlockShuffles block = loadBlock(bytes.data());
+  const TableShuffles block = loadTableShuffles(bytes.data());
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
   unsigned char* o = *to;

@@ -8,6 +8,8 @@
 // elsewhere only the plain loop exists.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "io/table_shuffles.h"
 #define GLIFON_X86_UTF8_WRITER 1
 #else
 #define GLIFON_X86_UTF8_WRITER 0
@@ -74,36 +76,6 @@ constexpr PairPacking makePairPacking() {
 
 constexpr PairPacking kPairPacking = makePairPacking();
 
-// A 128-entry table as eight shuffle tables, looked up by a byte's low seven bits: the
-// shuffle picks by the low nibble, a tree of blends by bits 4, 5 and 6 (each shifted up to
-// the top bit, which is what a blend looks at).
-struct HalfShuffles {
-  __m256i table[8];
-};
-
-__attribute__((target("avx2"))) inline HalfShuffles loadHalf(const unsigned char* half) {
-  HalfShuffles shuffles;
-  for (int g = 0; g < 8; ++g) {
-    shuffles.table[g] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + 16 * g)));
-  }
-  return shuffles;
-}
-
-__attribute__((target("avx2"))) inline __m256i pick128(const HalfShuffles& shuffles, __m256i v) {
-  const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(v, 3);
-  const __m256i bit5 = _mm256_slli_epi16(v, 2);
-  const __m256i bit6 = _mm256_slli_epi16(v, 1);
-  __m256i pick[4];
-  for (int k = 0; k < 4; ++k) {
-    pick[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2 * k], index),
-                                 _mm256_shuffle_epi8(shuffles.table[2 * k + 1], index), bit4);
-  }
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(pick[0], pick[1], bit5),
-                            _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
-}
-
 __attribute__((target("avx2"))) inline __m256i packingFor(unsigned lowMask, unsigned highMask) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(
@@ -125,9 +97,9 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
                                                                       const unsigned char** from,
                                                                       const unsigned char* end,
                                                                       unsigned char* to) {
-  const HalfShuffles offsets = loadHalf(table.blockOffsets().data());
-  const HalfShuffles leads = loadHalf(table.leadOfPairs().data());
-  const HalfShuffles trails = loadHalf(table.trailOfPairs().data());
+  const TableShuffles offsets = loadTableShuffles(table.blockOffsets().data());
+  const TableShuffles leads = loadTableShuffles(table.leadOfPairs().data());
+  const TableShuffles trails = loadTableShuffles(table.trailOfPairs().data());
   const unsigned char* p = *from;
   while (end - p >= 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

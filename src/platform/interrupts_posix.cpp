@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/interrupt_signals_posix.h"
 #include "platform/interrupts.h"
 
 namespace glifon {
@@ -14,8 +15,6 @@ namespace {
 
 std::atomic<const char*> removal{nullptr};
 std::atomic<const char*> kept{nullptr};
-
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 void writeAll(const char* text) {
   std::size_t left = std::strlen(text);
@@ -35,25 +34,8 @@ extern "C" void onInterrupt(int signal) {
     writeAll(path);
     writeAll("\n");
   }
-  // End as the signal would have ended the process, so that the caller sees it.
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+  endBySignal(signal);
   errno = savedErrno;
-}
-
-sigset_t interruptSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kInterrupts) sigaddset(&set, s);
-  return set;
 }
 
 }  // namespace
@@ -62,8 +44,8 @@ void guardInterrupts() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onInterrupt;
-  action.sa_mask = interruptSet();
-  for (int s : kInterrupts) {
+  action.sa_mask = interruptSignalSet();
+  for (int s : kInterruptSignals) {
     struct sigaction old;
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
@@ -85,7 +67,7 @@ void setInterruptKeep(const char* path) {
 
 InterruptsHeld::InterruptsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_, "room for a signal set");
-  const sigset_t set = interruptSet();
+  const sigset_t set = interruptSignalSet();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &set, &old);
   std::memcpy(saved_, &old, sizeof old);

@@ -16,12 +16,12 @@
 #include <map>
 #include <vector>
 
+#include "platform/interrupt_signals_posix.h"
 #include "platform/jobs.h"
 
 namespace glifon {
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t kMaxChildren = 1024;
 
 // The running children, for the signal handler: 0 marks a free slot.
@@ -40,23 +40,7 @@ extern "C" void passOnInterrupt(int signal) {
       }
     }
   }
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-}
-
-sigset_t interruptSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kInterrupts) sigaddset(&set, s);
-  return set;
+  endBySignal(signal);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -94,12 +78,12 @@ void runJobs(std::size_t count, unsigned width, const Job& job, const JobDone& d
   struct sigaction pass;
   std::memset(&pass, 0, sizeof pass);
   pass.sa_handler = passOnInterrupt;
-  pass.sa_mask = interruptSet();
+  pass.sa_mask = interruptSignalSet();
   bool installed[3] = {};
   for (int k = 0; k < 3; ++k) {
-    sigaction(kInterrupts[k], nullptr, &previous[k]);
+    sigaction(kInterruptSignals[k], nullptr, &previous[k]);
     if (previous[k].sa_handler == SIG_IGN) continue;
-    sigaction(kInterrupts[k], &pass, nullptr);
+    sigaction(kInterruptSignals[k], &pass, nullptr);
     installed[k] = true;
   }
 
@@ -117,20 +101,19 @@ void runJobs(std::size_t count, unsigned width, const Job& job, const JobDone& d
     std::fflush(nullptr);  // nothing buffered here may be written twice
     if (pipe(fds) != 0) {
       finished[index].status = 1;
-      finished[index].messages =
-          "Can not start a job: " + std::string(std::strerror(errno)) + "\n";
+      finished[index].messages = "Can not start a job: " + std::string(std::strerror(errno)) + "\n";
       ++ended;
       return;
     }
     std::size_t slot = 0;
     while (slotUsed[slot]) ++slot;
-    const sigset_t set = interruptSet();
+    const sigset_t set = interruptSignalSet();
     sigset_t old;
     sigprocmask(SIG_BLOCK, &set, &old);
     const pid_t pid = fork();
     if (pid == 0) {
       for (int k = 0; k < 3; ++k) {
-        if (installed[k]) sigaction(kInterrupts[k], &previous[k], nullptr);
+        if (installed[k]) sigaction(kInterruptSignals[k], &previous[k], nullptr);
       }
       sigprocmask(SIG_SETMASK, &old, nullptr);
       close(fds[0]);
@@ -231,7 +214,7 @@ void runJobs(std::size_t count, unsigned width, const Job& job, const JobDone& d
     tick(ended);
   }
   for (int k = 0; k < 3; ++k) {
-    if (installed[k]) sigaction(kInterrupts[k], &previous[k], nullptr);
+    if (installed[k]) sigaction(kInterruptSignals[k], &previous[k], nullptr);
   }
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/posix/x11_clipboard.h"
+#include "platform/posix/scratch_dir.h"
 
 namespace glifon {
 namespace {
@@ -49,24 +50,6 @@ void writeScript(const fs::path& path, const std::string& body) {
   writeWhole(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/glifon-clip-XXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Plain Russian, UTF-8 mojibake of it, and a CR LF line end: bytes the tools must pass on
 // unchanged.
@@ -106,7 +89,7 @@ TEST(DesktopEnvironmentTest, CurrentIsThisProcesssEnvironment) {
 }
 
 TEST(FindDesktopClipboardTest, ChoosesByDisplayAndToolsOnPath) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-clip");
   struct Case {
     const char* name;
     std::vector<std::string> variables;  // besides PATH
@@ -248,7 +231,7 @@ class WaylandStandInTest : public ::testing::Test {
   }
   void replaceTool(const char* name, const std::string& body) { writeScript(bin_ / name, body); }
 
-  ScratchDir dir_;
+  ScratchDir dir_{"glifon-clip"};
   fs::path bin_;
   DesktopEnvironment environment_;
 };
@@ -350,7 +333,7 @@ TEST_F(WaylandStandInTest, AToolThatCannotBeStarted) {
 
 // The words xclip and xsel use, through stand-ins of the same names.
 TEST(X11StandInTest, WhatXclipAndXselSay) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-clip");
   struct Case {
     const char* tool;
     std::string script;
@@ -427,7 +410,7 @@ class X11ClipboardTest : public ::testing::Test {
 
   std::unique_ptr<e2e::x11::XSession> session_;
   DesktopEnvironment environment_;
-  ScratchDir dir_;
+  ScratchDir dir_{"glifon-clip"};
 };
 
 TEST_F(X11ClipboardTest, UnownedClipboardIsAnEmptyTextNotOffered) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/scratch_dir.h"
+
 namespace glifon {
 namespace {
 
@@ -36,24 +38,6 @@ std::string readWhole(const fs::path& path) {
   bytes << in.rdbuf();
   return bytes.str();
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/glifon-child-XXXXXX";
-    path_ = ::mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string everyByteTwice() {
   std::string bytes;
@@ -157,7 +141,7 @@ TEST(ChildProcessTest, CalledByTheGivenName) {
 }
 
 TEST(ChildProcessTest, NoOtherDescriptorReachesTheChild) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-child");
   fs::path marker = dir.path() / "held-open-by-the-caller";
   // Not close-on-exec, once among the low numbers and once above those the child uses.
   int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -173,7 +157,7 @@ TEST(ChildProcessTest, NoOtherDescriptorReachesTheChild) {
 }
 
 TEST(ChildProcessTest, DiscardedOutputIsDevNullAndABackgroundProcessDoesNotHoldUs) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-child");
   fs::path log = dir.path() / "log";
   fs::path pidFile = dir.path() / "pid";
   // The stand-in leaves a process in the background with its standard streams, as a
@@ -195,7 +179,7 @@ TEST(ChildProcessTest, DiscardedOutputIsDevNullAndABackgroundProcessDoesNotHoldU
 }
 
 TEST(ChildProcessTest, StartFailuresGiveTheErrorNumber) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-child");
   fs::path plain = dir.path() / "not-executable";
   std::ofstream(plain) << "#!/bin/sh\n";
   ::chmod(plain.c_str(), 0644);
@@ -220,7 +204,7 @@ TEST(ChildProcessTest, StartFailuresGiveTheErrorNumber) {
 }
 
 TEST(ChildProcessTest, FindProgramLooksOnPathAsExecDoes) {
-  ScratchDir dir;
+  ScratchDir dir("glifon-child");
   fs::path first = dir.path() / "first";
   fs::path second = dir.path() / "second";
   fs::create_directories(first);

@@ -10,6 +10,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define GLIFON_X86_KERNELS 1
+
+#include "io/kept_bytes.h"
 #else
 #define GLIFON_X86_KERNELS 0
 #endif
@@ -140,26 +142,6 @@ std::uint64_t finishFingerprint(const std::uint64_t (&acc)[kStripeWords], const 
 
 #if GLIFON_X86_KERNELS
 
-// For every 8-bit mask of bytes to drop, the positions of the bytes kept, in order, then
-// 0x80 (a shuffle index that yields zero).
-struct PackTable {
-  unsigned char index[256][8];
-};
-
-constexpr PackTable makePackTable() {
-  PackTable table{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int n = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (((mask >> i) & 1) == 0) table.index[mask][n++] = static_cast<unsigned char>(i);
-    }
-    while (n < 8) table.index[mask][n++] = 0x80;
-  }
-  return table;
-}
-
-constexpr PackTable kPackTable = makePackTable();
-
 // Sixteen bytes at a time: a piece without CR is moved as it is. In a piece whose every CR
 // is followed by a byte other than CR (loaded one byte further on), the CRs before an LF are
 // marked, the others turned into LFs, and each half of the sixteen packed by a shuffle from
@@ -171,7 +153,6 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
   const __m128i crToLf = _mm_set1_epi8(static_cast<char>(kCr ^ kLf));
-  const __m128i upperHalf = _mm_set1_epi8(8);
   while (end - r >= 17) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
     const __m128i isCr = _mm_cmpeq_epi8(v, cr);
@@ -189,18 +170,8 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
     const __m128i beforeLf = _mm_cmpeq_epi8(next, lf);
     const unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(isCr, beforeLf)));
     v = _mm_xor_si128(v, _mm_and_si128(_mm_andnot_si128(beforeLf, isCr), crToLf));
-    const unsigned low = drop & 0xFF;
-    const unsigned high = drop >> 8;
-    const __m128i shuffle = _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[low])),
-        _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[high])),
-                     upperHalf));
-    const __m128i packed = _mm_shuffle_epi8(v, shuffle);
     // w never passes r, so these stores reach no byte that has not been loaded yet.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed);
-    w += 8 - _mm_popcnt_u32(low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(packed, packed));
-    w += 8 - _mm_popcnt_u32(high);
+    w = storeKept16(v, ~drop & 0xFFFFu, w);
     r += 16;
   }
   return compactBytes(&r, end, end, w, openCrs, keepAsItIs);
@@ -232,7 +203,6 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
-  const __m128i upperHalf = _mm_set1_epi8(8);
   while (end - r >= 33) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
@@ -275,27 +245,8 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
     const unsigned drop =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, beforeLf)));
     v = _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(beforeLf, isCr), crToLf));
-    const unsigned q0 = drop & 0xFF;
-    const unsigned q1 = (drop >> 8) & 0xFF;
-    const unsigned q2 = (drop >> 16) & 0xFF;
-    const unsigned q3 = drop >> 24;
-    auto entry = [](unsigned mask) {
-      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackTable.index[mask]));
-    };
-    const __m128i s0 = _mm_unpacklo_epi64(entry(q0), _mm_add_epi8(entry(q1), upperHalf));
-    const __m128i s1 = _mm_unpacklo_epi64(entry(q2), _mm_add_epi8(entry(q3), upperHalf));
-    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_set_m128i(s1, s0));
-    const __m128i p0 = _mm256_castsi256_si128(packed);
-    const __m128i p1 = _mm256_extracti128_si256(packed, 1);
     // In place, w never passes r, so these stores reach no byte that has not been loaded yet.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
-    w += 8 - _mm_popcnt_u32(q0);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
-    w += 8 - _mm_popcnt_u32(q1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
-    w += 8 - _mm_popcnt_u32(q2);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
-    w += 8 - _mm_popcnt_u32(q3);
+    w = storeKept32(v, ~drop, w);
     r += 32;
   }
   return compactBytes(&r, end, end, w, openCrs, perByte);

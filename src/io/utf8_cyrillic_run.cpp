@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include "io/kept_bytes.h"
 #include "io/table_shuffles.h"
 #define GLIFON_X86_CYRILLIC_RUN 1
 #else
@@ -15,46 +16,6 @@ namespace glifon {
 
 #if GLIFON_X86_CYRILLIC_RUN
 namespace {
-
-// The shuffles that keep the bytes of eight whose bits are set in the mask, in order: for the
-// low eight bytes of a 128-bit lane, and for the high eight.
-struct BytePacking {
-  unsigned char low[256][8];
-  unsigned char high[256][8];
-};
-
-constexpr BytePacking makeBytePacking() {
-  BytePacking packing{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int n = 0;
-    for (int k = 0; k < 8; ++k) {
-      if ((mask >> k) & 1) {
-        packing.low[mask][n] = static_cast<unsigned char>(k);
-        packing.high[mask][n] = static_cast<unsigned char>(k + 8);
-        ++n;
-      }
-    }
-    for (; n < 8; ++n) packing.low[mask][n] = packing.high[mask][n] = 0x80;
-  }
-  return packing;
-}
-
-constexpr BytePacking kBytePacking = makeBytePacking();
-
-// The bytes of the lane whose bits are set in the 16-bit mask, written at to; returns the new
-// end. Stores 8 bytes for each half.
-__attribute__((target("avx2,popcnt"))) inline unsigned char* packLane(__m128i lane, unsigned keep,
-                                                                      unsigned char* to) {
-  const unsigned low = keep & 0xFF, high = (keep >> 8) & 0xFF;
-  const __m128i lowShuffle =
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBytePacking.low[low]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(lane, lowShuffle));
-  to += __builtin_popcount(low);
-  const __m128i highShuffle =
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBytePacking.high[high]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(lane, highShuffle));
-  return to + __builtin_popcount(high);
-}
 
 // The bit masks of a step: its leads (bytes C0..FF) and continuation bytes (80..BF), and
 // whether it is ASCII and characters of the block alone, each lead D0 or D1 followed by a
@@ -139,8 +100,8 @@ __attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicB
     if (lacking != 0) break;
     const __m256i written = _mm256_blendv_epi8(v, looked, v);
     const std::uint32_t keep = ~continuations;
-    o = packLane(_mm256_castsi256_si128(written), keep & 0xFFFF, o);
-    o = packLane(_mm256_extracti128_si256(written, 1), keep >> 16, o);
+    o = storeKept16(_mm256_castsi256_si128(written), keep & 0xFFFF, o);
+    o = storeKept16(_mm256_extracti128_si256(written, 1), keep >> 16, o);
     p += 32 + carried;
   }
   *to = o;

@@ -7,13 +7,14 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GLIFON_QP_VECTOR 1
 #include <immintrin.h>
+
+#include "io/kept_bytes.h"
 #else
 #define GLIFON_QP_VECTOR 0
 #endif
 
 namespace glifon {
 namespace {
-
 
 constexpr bool isLineEnd(int c) { return c == kCr || c == kLf; }
 constexpr bool isLineEndPair(int first, int second) {
@@ -75,20 +76,6 @@ QpBlockResult decodeQpBytes(unsigned char* r, unsigned char* w, unsigned char* u
 }
 
 #if GLIFON_QP_VECTOR
-// For each eight-lane keep mask, the lanes kept, in order (the rest of the entry unused).
-struct KeptLanes {
-  unsigned char lanes[256][8] = {};
-  constexpr KeptLanes() {
-    for (int mask = 0; mask < 256; ++mask) {
-      int n = 0;
-      for (int lane = 0; lane < 8; ++lane) {
-        if ((mask >> lane & 1) != 0) lanes[mask][n++] = static_cast<unsigned char>(lane);
-      }
-    }
-  }
-};
-constexpr KeptLanes kKeptLanes;
-
 bool hasShuffles() {
   static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
   return yes;
@@ -121,13 +108,11 @@ namespace {
 // values are put in their lanes and the lanes of their digits dropped by a shuffle. Any
 // other group of sixteen goes byte by byte.
 __attribute__((target("ssse3,popcnt"))) QpBlockResult decodeQpGroups(
-    unsigned char* from, unsigned char* end, unsigned char special, bool stopAtCr,
-    QpState& state) {
+    unsigned char* from, unsigned char* end, unsigned char special, bool stopAtCr, QpState& state) {
   unsigned char* r = from;
   unsigned char* w = from;
   const __m128i specials = _mm_set1_epi8(static_cast<char>(special));
   const __m128i crs = _mm_set1_epi8(stopAtCr ? kCr : static_cast<char>(special));
-  const __m128i eight = _mm_set1_epi8(8);
   // Lanes at the start of the group that hold the digits of an escape in the group before:
   // each group is sixteen bytes on, so that no group waits for the one before to be read.
   unsigned skip = 0;
@@ -152,25 +137,15 @@ __attribute__((target("ssse3,popcnt"))) QpBlockResult decodeQpGroups(
     const unsigned escapeMask = static_cast<unsigned>(_mm_movemask_epi8(escape));
     // The high digit's value is below 16, so the 16-bit shift keeps every lane to itself.
     const __m128i value = _mm_or_si128(_mm_slli_epi16(high, 4), low);
-    const unsigned decodedCr =
-        stopAtCr ? static_cast<unsigned>(_mm_movemask_epi8(
-                       _mm_and_si128(escape, _mm_cmpeq_epi8(value, _mm_set1_epi8(kCr)))))
-                 : 0;
+    const unsigned decodedCr = stopAtCr ? static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                                              escape, _mm_cmpeq_epi8(value, _mm_set1_epi8(kCr)))))
+                                        : 0;
     // Without stopAtCr the CR lanes are the special ones.
     if (escapeMask == specialMask && decodedCr == 0 && (crMask & ~specialMask) == 0) {
       const __m128i out = _mm_or_si128(_mm_and_si128(escape, value), _mm_andnot_si128(escape, v0));
       const unsigned keep = ~((escapeMask << 1) | (escapeMask << 2) | ((1u << skip) - 1)) & 0xFFFFu;
-      const unsigned keepLow = keep & 0xFFu;
-      const unsigned keepHigh = keep >> 8;
       // Eight bytes written at w each time, never past the group's end (w <= r).
-      const __m128i lowLanes =
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[keepLow]));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_shuffle_epi8(out, lowLanes));
-      w += _mm_popcnt_u32(keepLow);
-      const __m128i highLanes = _mm_add_epi8(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[keepHigh])), eight);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_shuffle_epi8(out, highLanes));
-      w += _mm_popcnt_u32(keepHigh);
+      w = storeKept16(out, keep, w);
       // An escape in the last two lanes has its digits in the next group.
       skip = (escapeMask & 0x8000u) != 0 ? 2 : (escapeMask & 0x4000u) != 0 ? 1 : 0;
       r += 16;
@@ -224,7 +199,6 @@ __attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char*
   const __m256i specials = _mm256_set1_epi8(static_cast<char>(special));
   const __m256i crs = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lfs = _mm256_set1_epi8(static_cast<char>(kLf));
-  const __m128i eight = _mm_set1_epi8(8);
   unsigned skip = 0;  // lanes at the group's start taken by an item of the group before
   // Every lane until the first escape has been seen: no soft break there.
   unsigned softBlocked = state.escapeSeen ? 0 : ~0u;
@@ -278,27 +252,8 @@ __attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char*
     if (odd == 0) {
       const __m256i out = _mm256_blendv_epi8(v0, value, escape);
       const unsigned keep = ~(takenHere | softMask | looseCr);
-      auto lanes = [](unsigned mask) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[mask & 0xFFu]));
-      };
-      const unsigned q0 = keep & 0xFFu;
-      const unsigned q1 = (keep >> 8) & 0xFFu;
-      const unsigned q2 = (keep >> 16) & 0xFFu;
-      const unsigned q3 = keep >> 24;
-      const __m128i s0 = _mm_unpacklo_epi64(lanes(q0), _mm_add_epi8(lanes(q1), eight));
-      const __m128i s1 = _mm_unpacklo_epi64(lanes(q2), _mm_add_epi8(lanes(q3), eight));
-      const __m256i packed = _mm256_shuffle_epi8(out, _mm256_set_m128i(s1, s0));
-      const __m128i p0 = _mm256_castsi256_si128(packed);
-      const __m128i p1 = _mm256_extracti128_si256(packed, 1);
       // Eight bytes written at w each time, never past the group's end (w <= r).
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
-      w += _mm_popcnt_u32(q0);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
-      w += _mm_popcnt_u32(q1);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
-      w += _mm_popcnt_u32(q2);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
-      w += _mm_popcnt_u32(q3);
+      w = storeKept32(out, keep, w);
       // The lanes past the group that its last items take, always from its first lane on.
       skip = static_cast<unsigned>(_mm_popcnt_u32(static_cast<unsigned>(takenByItems >> 32)));
       r += 32;

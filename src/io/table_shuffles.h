@@ -39,4 +39,16 @@ __attribute__((target("avx2"))) inline __m256i pick128(const TableShuffles& shuf
                             _mm256_blendv_epi8(pick[2], pick[3], bit5), bit6);
 }
 
+// The entries of the low six bits of each byte of v from the first 64 entries alone (the
+// first four shuffle tables); a byte with its top bit set gives 0.
+__attribute__((target("avx2"))) inline __m256i pick64(const TableShuffles& shuffles, __m256i v) {
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i pick0 = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[0], v),
+                                           _mm256_shuffle_epi8(shuffles.table[1], v), bit4);
+  const __m256i pick1 = _mm256_blendv_epi8(_mm256_shuffle_epi8(shuffles.table[2], v),
+                                           _mm256_shuffle_epi8(shuffles.table[3], v), bit4);
+  return _mm256_blendv_epi8(pick0, pick1, bit5);
+}
+
 }  // namespace glifon

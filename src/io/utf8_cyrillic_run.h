@@ -5,10 +5,12 @@
 // the two-byte characters U+0400..U+047F (the Cyrillic block's first half: the Russian
 // letters, Ё and ё, the Ukrainian and Belarusian ones), which is nearly all of such a text.
 //
-// On x86-64 processors with AVX2 the run is read 32 bytes a step. A step of ASCII is copied.
-// In any other step every byte of the upper half must be D0 or D1 followed by a continuation
-// byte (checked on the bit masks of the step), and each such character is looked up in a
-// 128-entry table at once; a shuffle chosen by the mask of the continuation bytes then packs
+// On x86-64 processors with AVX2 the run is read 32 bytes a step, at a fixed stride (a
+// character whose lead ends a step is read in that step, its continuation dropped from the
+// next). A step of ASCII is copied. In any other step every byte of the upper half must be D0
+// or D1 followed by a continuation byte (checked on the bit masks of the step), and each such
+// character is looked up in a 128-entry table at once (in its 64 entries of А..я alone when
+// the step has no other); a shuffle chosen by the mask of the continuation bytes then packs
 // out the second byte of every character. The run ends before the first step that holds
 // anything else (another character, a character the page lacks, an invalid sequence), which
 // is left to the caller; elsewhere the run is empty. The UTF-8 census measures the same runs
@@ -25,9 +27,11 @@ using CyrillicBlockBytes = std::array<unsigned char, 128>;
 
 // Reads a run from the start of the size bytes at from, a character boundary, writes the
 // page's bytes for it at *to and moves *to past them; returns the length of the run, which
-// ends on a character boundary. *to needs room for the run's length and 32 bytes more.
+// ends on a character boundary. *to needs room for the run's length and 32 bytes more. Adds
+// the number of LFs in the run to *lineFeeds unless that is null.
 std::size_t readCyrillicRun(const CyrillicBlockBytes& bytes, const unsigned char* from,
-                            std::size_t size, unsigned char** to);
+                            std::size_t size, unsigned char** to,
+                            std::uint64_t* lineFeeds = nullptr);
 
 // The same run, only measured: returns its length and adds the number of its two-byte
 // characters (all of them in U+0400..U+047F) to *characters. Needs no table: every character

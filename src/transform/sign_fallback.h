@@ -89,6 +89,14 @@ class ReplacementCounter {
   // Text passed on as it is, one character a byte: 8-bit text, or a run of ASCII in UTF-8.
   // An LF ends a line.
   void passBytes(const unsigned char* data, std::size_t size);
+  // Text passed on as it is that holds lineFeeds LFs, the part of it after the last LF
+  // still to be told character by character (passCharacter).
+  void passLines(std::uint64_t lineFeeds) {
+    if (tracking() && lineFeeds != 0) {
+      line_ += lineFeeds;
+      column_ = 0;
+    }
+  }
   // One character other than ASCII passed on as it is.
   void passCharacter() {
     if (tracking()) ++column_;

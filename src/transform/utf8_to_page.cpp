@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.h"
+#include "io/byte_count.h"
+
 namespace glifon {
 
 namespace {
@@ -13,8 +16,9 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 // Writes the longest start of the data that is ASCII and two-byte characters that pair writes
 // (pair(lead, next, to) returns false for one it leaves to the decoder), tells the counter,
 // and returns its length.
-// The vector run (run(p, size, &o) returns its length) goes first, and again after each stretch
-// the plain loop takes over from it.
+// The vector run (run(p, size, &o, lineFeeds) returns its length and counts its LFs into
+// *lineFeeds unless that is null) goes first, and again after each stretch the plain loop
+// takes over from it.
 template <class Pair, class Run>
 std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*& to,
                     ReplacementCounter& counter, const Pair& pair, const Run& run) {
@@ -24,9 +28,21 @@ std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*&
   const unsigned char* end = data + size;
   unsigned char* o = to;
   const unsigned char* plainUntil = p;
+  // The LFs are counted for the counter while it tracks: the vector run's its own, the plain
+  // loop's from plainFrom on, where the last vector run ended.
+  const bool tracking = counter.tracking();
+  std::uint64_t lineFeeds = 0;
+  const unsigned char* plainFrom = p;
   while (p != end) {
     if (p >= plainUntil) {
-      p += run(p, static_cast<std::size_t>(end - p), &o);
+      const unsigned char* const runStart = p;
+      std::uint64_t runLineFeeds = 0;
+      p += run(p, static_cast<std::size_t>(end - p), &o, tracking ? &runLineFeeds : nullptr);
+      if (tracking && p != runStart) {
+        lineFeeds += runLineFeeds +
+                     countByte(plainFrom, static_cast<std::size_t>(runStart - plainFrom), kLf);
+        plainFrom = p;
+      }
       if (p == end) break;
       plainUntil = p + kPlainStretch;
     }
@@ -48,12 +64,13 @@ std::size_t fastRun(const unsigned char* data, std::size_t size, unsigned char*&
     p += 2;
   }
   to = o;
-  if (counter.tracking() && p != data) {
+  if (tracking && p != data) {
+    lineFeeds += countByte(plainFrom, static_cast<std::size_t>(p - plainFrom), kLf);
     // The lines whole, then the characters of the last one: every byte but the continuation
     // bytes starts one.
+    counter.passLines(lineFeeds);
     const unsigned char* lineStart = p;
-    while (lineStart != data && lineStart[-1] != '\n') --lineStart;
-    counter.passBytes(data, static_cast<std::size_t>(lineStart - data));
+    while (lineStart != data && lineStart[-1] != kLf) --lineStart;
     for (const unsigned char* q = lineStart; q != p; ++q)
       if ((*q & 0xC0) != 0x80) counter.passCharacter();
   }
@@ -133,8 +150,9 @@ unsigned char* Utf8ToPage::convert(const unsigned char* data, std::size_t size,
         *to++ = static_cast<unsigned char>(b);
         return true;
       },
-      [this](const unsigned char* from, std::size_t count, unsigned char** to) {
-        return readCyrillicRun(block_, from, count, to);
+      [this](const unsigned char* from, std::size_t count, unsigned char** to,
+             std::uint64_t* lineFeeds) {
+        return readCyrillicRun(block_, from, count, to, lineFeeds);
       });
   return writer.to;
 }
@@ -188,7 +206,9 @@ unsigned char* Utf8ToUtf8::convert(const unsigned char* data, std::size_t size,
         to += 2;
         return true;
       },
-      [](const unsigned char*, std::size_t, unsigned char**) { return std::size_t{0}; });
+      [](const unsigned char*, std::size_t, unsigned char**, std::uint64_t*) {
+        return std::size_t{0};
+      });
   return writer.to;
 }
 

@@ -232,23 +232,15 @@ TEST(Utf8ToPageTest, MatchesThePlainReferenceOnRandomTextInRandomBlocks) {
 // Long runs of Russian words (the vector runs' steps of 32 bytes, a letter cut at a step's
 // end among them) with now and then a piece the runs leave to the rest: a character of
 // another block, one a page lacks (Ґ, є, ў in koi8 and the like), an invalid sequence, a
-// line end. Every target page, in blocks of sizes around a step and a whole block.
+// line end; and lines of ASCII, whose line ends the runs count. Every target page, in blocks of
+// sizes around a step and a whole block.
 TEST(Utf8ToPageTest, RunningRussianTextMatchesThePlainReference) {
   std::mt19937 random(2018);
-  const std::vector<std::string> odd = {"\n",
-                                        "—",
-                                        "«",
-                                        "Ґ",
-                                        "є",
-                                        "ў",
-                                        "Ѣ",
-                                        "é",
-                                        "中",
-                                        "\xD0",
-                                        "\xD1\xC0",
-                                        "\x80",
-                                        "\xF0\x9F\x98\x80",
-                                        "\xEF\xBB\xBF"};
+  const std::vector<std::string> odd = {
+      "\n", "—", "«", "Ґ", "є", "ў", "Ѣ", "é", "中", "\xD0", "\xD1\xC0", "\x80", "\xF0\x9F\x98\x80",
+      "\xEF\xBB\xBF",
+      // whole steps of ASCII, line ends among them
+      "see apropos(1), whatis(1), man(1).\nand\n\n" + std::string(33, ' ') + "\n"};
   std::vector<CodePage> pages = reference::targetPages();
   pages.push_back(CodePage::utf8);
   for (int round = 0; round < 300; ++round) {

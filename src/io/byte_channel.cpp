@@ -109,6 +109,14 @@ void OutputChannel::writeBytes(const void* data, std::size_t count) {
                [this] { flushBuffer(); });
 }
 
+bool OutputChannel::writeAround(const unsigned char* data, std::size_t count) {
+  if (!sink_->copiesWhatItIsGiven()) return false;
+  flushBuffer();
+  sink_->write(data, count);
+  handedOn_ += count;
+  return true;
+}
+
 void OutputChannel::finish() {
   if (sink_ == nullptr) return;
   flushBuffer();

@@ -137,6 +137,11 @@ class OutputChannel {
   unsigned char* bufferEnd() const { return end_; }
   void commit(unsigned char* newPos) { pos_ = newPos; }
 
+  // Where the sink copies what it is given anyway: hands what is buffered and then the
+  // count bytes at data to it, without copying them into the buffer, and returns true.
+  // Elsewhere returns false and does nothing.
+  bool writeAround(const unsigned char* data, std::size_t count);
+
   // Hands what is buffered to the sink, so that what follows meets the sink as it is then.
   void flush() { flushBuffer(); }
   // Hands what is buffered to the sink and finishes it (a write error is thrown).

@@ -18,6 +18,9 @@ class ByteSink {
   virtual void write(const unsigned char* data, std::size_t count) = 0;
   // The text is complete: whatever the sink still holds is handed on and checked.
   virtual void finish() {}
+  // Whether write() copies every byte it is given somewhere of its own before it returns
+  // (a conversion does): a buffer in front of it then only adds a copy.
+  virtual bool copiesWhatItIsGiven() const { return false; }
 };
 
 }  // namespace glifon

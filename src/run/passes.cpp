@@ -40,7 +40,6 @@
 namespace glifon {
 namespace {
 
-
 // LF bytes to hand to a sink in one piece.
 constexpr std::size_t kLineFeedRun = 256;
 struct LineFeeds {
@@ -174,9 +173,14 @@ class SpoolSink {
 
 // Where an output pass puts the text: through a full byte table into the output.
 class TableSink {
+  // Fewer bytes are gathered in the output channel first, like any others.
+  static constexpr std::size_t kWriteAroundFrom = 4096;
+
  public:
   TableSink(const ByteTable& table, OutputChannel& output) : table_(table), output_(output) {}
   void bytes(const unsigned char* data, std::size_t count) {
+    // A table that changes nothing, before a sink that converts: the bytes go to it as they are.
+    if (table_.identity && count >= kWriteAroundFrom && output_.writeAround(data, count)) return;
     while (count > 0) {
       unsigned char* to = output_.reserve();
       const std::size_t step = std::min(count, static_cast<std::size_t>(output_.bufferEnd() - to));

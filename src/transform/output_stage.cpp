@@ -8,6 +8,9 @@ namespace {
 // The largest piece converted at once: the output channel hands over no more than its
 // buffer, so the stage's own buffer stays a few times that.
 constexpr std::size_t kPieceSize = 64 * 1024;
+// The stage's buffer: room for two pieces, so that what the channel hands over at once (two
+// pieces' worth) is mostly written to the sink in one piece too.
+constexpr std::size_t kStageRoom = 2 * conversionRoom(kPieceSize);
 
 class Utf8Writing final : public TextConversion {
  public:
@@ -85,22 +88,28 @@ void OutputStage::write(const unsigned char* data, std::size_t count) {
     next_.write(data, count);
     return;
   }
-  // Room for the largest piece, made once and never cleared: every piece is written before
-  // it is handed on.
-  if (buffer_.size() < conversionRoom(kPieceSize)) buffer_.allocate(conversionRoom(kPieceSize));
+  // Made once and never cleared: every piece is written before it is handed on. Pieces
+  // gather in it while the next one surely fits, and all of them go on before the call
+  // returns.
+  if (buffer_.size() < kStageRoom) buffer_.allocate(kStageRoom);
+  unsigned char* const begin = buffer_.data();
+  unsigned char* end = begin;
   while (count > 0) {
     const std::size_t piece = std::min(count, kPieceSize);
-    unsigned char* const end = conversion_->convert(data, piece, buffer_.data());
-    const std::size_t size = static_cast<std::size_t>(end - buffer_.data());
-    if (size > 0) next_.write(buffer_.data(), size);
+    if (static_cast<std::size_t>(begin + kStageRoom - end) < conversionRoom(piece)) {
+      next_.write(begin, static_cast<std::size_t>(end - begin));
+      end = begin;
+    }
+    end = conversion_->convert(data, piece, end);
     data += piece;
     count -= piece;
   }
+  if (end != begin) next_.write(begin, static_cast<std::size_t>(end - begin));
 }
 
 void OutputStage::endText() {
   if (conversion_ == nullptr) return;
-  if (buffer_.size() < conversionRoom(kPieceSize)) buffer_.allocate(conversionRoom(kPieceSize));
+  if (buffer_.size() < kStageRoom) buffer_.allocate(kStageRoom);
   unsigned char* const end = conversion_->finish(buffer_.data());
   const std::size_t size = static_cast<std::size_t>(end - buffer_.data());
   if (size > 0) next_.write(buffer_.data(), size);

@@ -71,6 +71,7 @@ class OutputStage final : public ByteSink {
 
   void write(const unsigned char* data, std::size_t count) override;
   void finish() override { next_.finish(); }
+  bool copiesWhatItIsGiven() const override { return conversion_ != nullptr; }
 
  private:
   ByteSink& next_;

@@ -43,16 +43,17 @@ std::string randomText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
-// Hands the text to the stage in pieces of random sizes, as the output channel would.
-std::string throughStage(TextConversion& conversion, const std::string& text,
-                         std::mt19937& random) {
+// Hands the text to the stage in pieces of random sizes up to largest, as the output channel
+// would; with largest given, every other piece is of that size.
+std::string throughStage(TextConversion& conversion, const std::string& text, std::mt19937& random,
+                         std::size_t largest = 9) {
   MemorySink sink;
   OutputStage stage(sink);
   stage.setConversion(&conversion);
-  std::uniform_int_distribution<std::size_t> cut(0, 9);
+  std::uniform_int_distribution<std::size_t> cut(0, largest);
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t step = cut(random);
+  for (int piece = 0; at < text.size(); ++piece) {
+    std::size_t step = largest > 9 && piece % 2 == 0 ? largest : cut(random);
     if (step > text.size() - at) step = text.size() - at;
     stage.write(reinterpret_cast<const unsigned char*>(text.data()) + at, step);
     at += step;
@@ -119,6 +120,54 @@ TEST(OutputStage, EightBitTextAsUtf8AndInOtherPagesMatchesThePlainReference) {
       EXPECT_TRUE(written(out, *rewriting) == reference::write(characters, page));
     }
   }
+}
+
+// Pieces of up to three of the stage's own (64 KiB), which it gathers or writes in parts as
+// its buffer allows, in each direction: UTF-8 read (the text shrinks) and 8-bit text written
+// as UTF-8 (it grows up to threefold).
+TEST(OutputStage, LargePiecesMatchThePlainReference) {
+  std::mt19937 random(866);
+  const std::string text = randomText(random, 700 * 1024);
+  const std::vector<std::uint32_t> characters = reference::decode(text);
+  const auto reading = utf8Reading(reference::encoderOf(CodePage::koi8));
+  const std::string out = throughStage(*reading, text, random, 3 * 64 * 1024);
+  EXPECT_TRUE(written(out, *reading) == reference::write(characters, CodePage::koi8));
+  const auto checking = utf8Checking();
+  EXPECT_TRUE(written(throughStage(*checking, text, random, 3 * 64 * 1024), *checking) ==
+              reference::write(characters, CodePage::utf8));
+  std::string eightBit = eightBitText(random);
+  while (eightBit.size() < 500 * 1024) eightBit += eightBit;
+  std::string expected;
+  for (char b : eightBit)
+    appendUtf8(expected, unicodeOf(StandardPage::koi8r, static_cast<unsigned char>(b)));
+  const auto writing = utf8Writing(StandardPage::koi8r);
+  EXPECT_TRUE(throughStage(*writing, eightBit, random, 3 * 64 * 1024) == expected);
+}
+
+// Bytes handed around the output channel's buffer reach a converting sink after what was
+// buffered before them; without a conversion the channel does not hand them around.
+TEST(OutputStage, BytesWrittenAroundTheChannelKeepTheirPlace) {
+  MemorySink sink;
+  OutputStage stage(sink);
+  OutputChannel output;
+  output.open(stage);
+  const unsigned char around[] = {0xAF, 0xD0, 0xAF, '-'};
+  output.writeBytes("-", 1);
+  EXPECT_FALSE(output.writeAround(around, sizeof around));
+  output.flush();
+  const auto checking = utf8Checking();
+  stage.setConversion(checking.get());
+  // A character cut between the buffer and the bytes around it.
+  output.writeBytes("a\xD0", 2);
+  EXPECT_TRUE(output.writeAround(around, sizeof around));
+  output.writeBytes("b", 1);
+  EXPECT_EQ(output.textLength(), 8u);
+  output.flush();
+  stage.endText();
+  stage.setConversion(nullptr);
+  output.finish();
+  EXPECT_EQ(std::string(sink.bytes().begin(), sink.bytes().end()), "-a\xD0\xAF\xD0\xAF-b");
+  EXPECT_EQ(checking->counter()->invalidCount(), 0u);
 }
 
 TEST(OutputStage, BetweenTextsTheBytesPassAsTheyAre) {

@@ -19,50 +19,67 @@ namespace glifon {
 namespace {
 
 // The bit masks of a step: its leads (bytes C0..FF) and continuation bytes (80..BF), and
-// whether it is ASCII and characters of the block alone, each lead D0 or D1 followed by a
-// continuation byte (a lead at the step's last byte has its own as the next step's first:
-// carried is then 1).
+// whether it is ASCII and characters of the block alone: each lead D0 or D1, and a
+// continuation byte right after each lead and nowhere else (the first byte is one when the
+// last step ended with a lead: carried is then 1). A lead at the step's last byte has its
+// continuation checked by the next step.
 struct StepShape {
   std::uint32_t leads;
   std::uint32_t continuations;
-  std::uint32_t carried;
   bool ok;
 };
 
 __attribute__((target("avx2"))) inline StepShape shapeOf(__m256i v, std::uint32_t upper,
-                                                         const unsigned char* p) {
+                                                         std::uint32_t carried, __m256i leadMask,
+                                                         __m256i leadBlock) {
   StepShape shape{};
   const std::uint32_t bit6 =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_add_epi8(v, v)));
   shape.leads = upper & bit6;
   shape.continuations = upper & ~bit6;
-  const std::uint32_t blockLeads = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xFE))),
-                        _mm256_set1_epi8(static_cast<char>(0xD0)))));
-  shape.carried = shape.leads >> 31;
-  shape.ok = shape.leads == blockLeads && shape.continuations == (shape.leads << 1) &&
-             (shape.carried == 0 || (p[32] & 0xC0) == 0x80);
+  const std::uint32_t blockLeads = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, leadMask), leadBlock)));
+  shape.ok =
+      ((shape.leads ^ blockLeads) | (shape.continuations ^ ((shape.leads << 1) | carried))) == 0;
   return shape;
+}
+
+// Where a run of steps at a fixed stride stopped at p after a step that ended with a lead:
+// its character is whole if p starts with its continuation, else not in the run. Moves p and
+// returns whether the character counts.
+inline bool endCarried(const unsigned char*& p) {
+  if ((*p & 0xC0) == 0x80) {
+    ++p;
+    return true;
+  }
+  --p;
+  return false;
 }
 
 __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsigned char* from,
                                                                     std::size_t size,
                                                                     std::uint64_t* characters) {
+  const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
+  const __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
   std::uint64_t count = 0;
+  std::uint32_t carried = 0;
+  // 33 bytes at hand: the byte after the run's last step is looked at.
   while (end - p >= 33) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const std::uint32_t upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-    if (upper == 0) {
+    if ((upper | carried) == 0) {
       p += 32;
       continue;
     }
-    const StepShape shape = shapeOf(v, upper, p);
+    const StepShape shape = shapeOf(v, upper, carried, leadMask, leadBlock);
     if (!shape.ok) break;
     count += static_cast<std::uint64_t>(__builtin_popcount(shape.leads));
-    p += 32 + shape.carried;
+    carried = shape.leads >> 31;
+    p += 32;
   }
+  if (carried != 0 && !endCarried(p)) --count;
   *characters += count;
   return static_cast<std::size_t>(p - from);
 }
@@ -112,12 +129,8 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
       o += 32;
       continue;
     }
-    const std::uint32_t bit6 =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_add_epi8(v, v)));
-    const std::uint32_t leads = upper & bit6;
-    const std::uint32_t continuations = upper & ~bit6;
-    const std::uint32_t blockLeads = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, leadMask), leadBlock)));
+    const StepShape shape = shapeOf(v, upper, carried, leadMask, leadBlock);
+    const std::uint32_t leads = shape.leads;
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
     // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
     // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
@@ -130,31 +143,19 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
     const __m256i looked = (beyond & leads) == 0 ? pick64(block, index) : pick128(block, index);
     const std::uint32_t lacking = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256())));
-    // Every lead D0 or D1, a continuation byte right after each and nowhere else, and every
-    // character one the page has.
-    if (((leads ^ blockLeads) | (continuations ^ ((leads << 1) | carried)) | (lacking & leads)) !=
-        0) {
-      break;
-    }
+    // Every character one the page has.
+    if (!shape.ok || (lacking & leads) != 0) break;
     if (kCountLines) {
       lines += static_cast<std::uint64_t>(__builtin_popcount(
           static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
     }
     const __m256i written = _mm256_blendv_epi8(v, looked, v);
-    o = storeKept32(written, ~continuations, o);
+    o = storeKept32(written, ~shape.continuations, o);
     carried = leads >> 31;
     p += 32;
   }
-  if (carried != 0) {
-    // The last step's last character: whole if its continuation is here (its byte is
-    // written), else not read.
-    if ((*p & 0xC0) == 0x80) {
-      ++p;
-    } else {
-      --p;
-      --o;
-    }
-  }
+  // The last step's last character, its byte written: taken back if it is not whole.
+  if (carried != 0 && !endCarried(p)) --o;
   *to = o;
   if (kCountLines) *lineFeeds += lines;
   return static_cast<std::size_t>(p - from);

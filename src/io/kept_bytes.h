@@ -12,9 +12,11 @@
 namespace glifon {
 
 // For every 8-bit mask of bytes kept, their positions in order, then 0x80 (a shuffle index
-// that yields zero).
+// that yields zero): in lanes for the first eight bytes of sixteen, in upperLanes (each
+// position 8 on) for the second eight.
 struct KeptByteLanes {
   unsigned char lanes[256][8];
+  unsigned char upperLanes[256][8];
 };
 
 constexpr KeptByteLanes makeKeptByteLanes() {
@@ -22,9 +24,13 @@ constexpr KeptByteLanes makeKeptByteLanes() {
   for (int mask = 0; mask < 256; ++mask) {
     int n = 0;
     for (int i = 0; i < 8; ++i) {
-      if (((mask >> i) & 1) != 0) table.lanes[mask][n++] = static_cast<unsigned char>(i);
+      if (((mask >> i) & 1) != 0) {
+        table.lanes[mask][n] = static_cast<unsigned char>(i);
+        table.upperLanes[mask][n] = static_cast<unsigned char>(8 + i);
+        ++n;
+      }
     }
-    while (n < 8) table.lanes[mask][n++] = 0x80;
+    for (; n < 8; ++n) table.lanes[mask][n] = table.upperLanes[mask][n] = 0x80;
   }
   return table;
 }
@@ -36,9 +42,9 @@ inline constexpr KeptByteLanes kKeptByteLanes = makeKeptByteLanes();
 __attribute__((target("ssse3"))) inline __m128i keptLanes16(unsigned keep) {
   const __m128i low =
       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptByteLanes.lanes[keep & 0xFFu]));
-  const __m128i high =
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptByteLanes.lanes[(keep >> 8) & 0xFFu]));
-  return _mm_unpacklo_epi64(low, _mm_add_epi8(high, _mm_set1_epi8(8)));
+  const __m128i high = _mm_loadl_epi64(
+      reinterpret_cast<const __m128i*>(kKeptByteLanes.upperLanes[(keep >> 8) & 0xFFu]));
+  return _mm_unpacklo_epi64(low, high);
 }
 
 // Writes the bytes of v kept by the low 16 bits of keep at w, eight bytes a store (so up to

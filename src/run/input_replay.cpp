@@ -35,19 +35,29 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
   return true;
 }
 
-void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings,
-                            Histogram& histogram, TextSample* sample, Utf8Census* census) {
-  filterInput(in, settings, histogram, nullptr, sample, census);
+void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                            TextSample* sample, Utf8Census* census) {
+  const bool countAgain = filterInput(in, settings, histogram, nullptr, sample, census);
   spool_->finishWriting();
   length_ = in_->streamBytesRead();
+  if (countAgain) {
+    // The census turned down a text whose counts it had let go: the input read once more,
+    // checked like an output pass, for them alone.
+    readAgain();
+    filterInput(*in_, settings_, histogram, nullptr, nullptr);
+  }
 }
 
-void InputReplay::writeThrough(const ByteTable& table, OutputChannel& output) {
+void InputReplay::readAgain() {
   mode_ = Mode::kChecking;
   in_->restartAt(start_);
   in_->limitTo(length_);
   spool_->rewind();
   recordsLeft_ = 0;
+}
+
+void InputReplay::writeThrough(const ByteTable& table, OutputChannel& output) {
+  readAgain();
   writeInputThrough(*in_, settings_, table, output);
 }
 

@@ -69,6 +69,8 @@ class InputReplay final : public TextSource, public ReadWatcher {
  private:
   enum class Mode { kOff, kRecording, kChecking };
 
+  // Puts the input back where the first pass began, every block to be checked.
+  void readAgain();
   [[noreturn]] void failChanged();
   std::uint64_t nextRecord();
 

@@ -34,6 +34,7 @@
 
 #include "base/ascii.h"
 #include "io/text_kernels.h"
+#include "io/utf8.h"
 #include "transform/quoted_printable.h"
 #include "transform/translation_map.h"
 
@@ -134,29 +135,45 @@ class PairCounter {
   std::uint64_t pending_ = 0;
 };
 
+// Whether the text's bytes must be counted as they come, with the census fed them first.
+// While the census may still take the text as UTF-8, or has taken it for sure (the mark),
+// the counts are left out: nothing uses them for a UTF-8 text. Where the census turns the
+// text down after an upper-half byte was left out, nothing more is counted, and the whole
+// text is counted once the first pass is over (countsLeftOut()).
+class CountChoice {
+ public:
+  explicit CountChoice(Utf8Census* census) : census_(census) {}
+  bool counts(const unsigned char* data, std::size_t count) {
+    if (census_ == nullptr) return true;
+    if (!census_->decided()) census_->feed(data, count);
+    if (!leftOut_ && census_->decided() && !census_->counts().byteOrderMark) return true;
+    if (!leftOut_ && asciiPrefix(data, count) != count) leftOut_ = true;
+    return false;
+  }
+  // Whether the counts miss an upper-half byte of a text the census does not take as UTF-8.
+  bool countsLeftOut() const { return leftOut_ && !Utf8Census(*census_).finish(); }
+
+ private:
+  Utf8Census* census_;
+  bool leftOut_ = false;  // an upper-half byte was not counted
+};
+
 // Where the first pass puts the text: the counts, the sample while it wants more, and the
 // spool unless it is left out.
 class SpoolSink {
  public:
-  SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, Utf8Census* census)
-      : counter_(counter), store_(store), sample_(sample), census_(census) {}
+  SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, CountChoice& choice)
+      : counter_(counter), store_(store), sample_(sample), choice_(choice) {}
   void bytes(const unsigned char* data, std::size_t count) {
-    counter_.add(data, count);
-    if (census_ != nullptr && !census_->decided()) census_->feed(data, count);
+    if (choice_.counts(data, count)) counter_.add(data, count);
     if (store_ != nullptr) store_->putBytes(data, count);
     if (sample_ != nullptr && sample_->wanted()) sample_->add(data, count);
   }
   void byte(int c) {
-    counter_.addOne(c);
-    if (census_ != nullptr && !census_->decided()) {
-      const unsigned char b = static_cast<unsigned char>(c);
-      census_->feed(&b, 1);
-    }
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (choice_.counts(&b, 1)) counter_.addOne(c);
     if (store_ != nullptr) store_->put(c);
-    if (sample_ != nullptr && sample_->wanted()) {
-      const unsigned char b = static_cast<unsigned char>(c);
-      sample_->add(&b, 1);
-    }
+    if (sample_ != nullptr && sample_->wanted()) sample_->add(&b, 1);
   }
   // Text that the line-end rule has still to go over (rewritten in place).
   void lineText(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
@@ -168,7 +185,7 @@ class SpoolSink {
   PairCounter& counter_;
   SpoolFile* store_;
   TextSample* sample_;
-  Utf8Census* census_;
+  CountChoice& choice_;
 };
 
 // Where an output pass puts the text: through a full byte table into the output.
@@ -267,23 +284,32 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
 
 }  // namespace
 
-void filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                  SpoolFile* store, TextSample* sample, Utf8Census* census) {
   PairCounter counter(histogram);
+  CountChoice choice(census);
   if (store == nullptr && sample == nullptr && !settings.qpDecode) {
     // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
     // not counted and are ASCII to the census: the counts of the bytes as read are the
     // counts of the text.
     while (in.fill()) {
       const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
-      counter.add(in.bufferedBegin(), count);
-      if (census != nullptr && !census->decided()) census->feed(in.bufferedBegin(), count);
+      if (choice.counts(in.bufferedBegin(), count)) counter.add(in.bufferedBegin(), count);
       in.consume(count);
     }
   } else {
-    SpoolSink sink(counter, store, sample, census);
+    SpoolSink sink(counter, store, sample, choice);
     filterText(in, settings, sink);
   }
+  counter.fold();
+  return choice.countsLeftOut();
+}
+
+void countSpool(SpoolFile& spool, Histogram& histogram) {
+  PairCounter counter(histogram);
+  spool.rewind();
+  const unsigned char* data = nullptr;
+  while (std::size_t count = spool.readBlock(&data)) counter.add(data, count);
   counter.fold();
 }
 
@@ -321,8 +347,9 @@ ByteTable translationTable(const TranslationMap& map) {
 
 void SpoolCopy::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                           TextSample* sample, Utf8Census* census) {
-  filterInput(in, settings, histogram, &spool_, sample, census);
+  const bool countAgain = filterInput(in, settings, histogram, &spool_, sample, census);
   spool_.finishWriting();
+  if (countAgain) countSpool(spool_, histogram);
 }
 
 void SpoolCopy::writeThrough(const ByteTable& table, OutputChannel& output) {

@@ -18,9 +18,16 @@ namespace glifon {
 
 // The first pass's rules over the whole input: counts every upper-half byte of the text,
 // keeps the start of it in sample and feeds all of it to census when they are given, and
-// stores it into store unless that is null.
-void filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+// stores it into store unless that is null. With a census, the bytes are not counted while
+// it may take the text as UTF-8 (nothing uses the counts of a UTF-8 text); returns true when
+// it turns the text down after an upper-half byte was left out so: nothing is counted then,
+// and the counts are to be made over the whole text. Returns false when the counts are
+// complete or not needed.
+bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                  SpoolFile* store, TextSample* sample, Utf8Census* census = nullptr);
+
+// Counts every upper-half byte of the stored text into histogram.
+void countSpool(SpoolFile& spool, Histogram& histogram);
 
 // The first pass's rules over the whole input once more, the text through table into output.
 void writeInputThrough(InputChannel& in, const SpoolSettings& settings, const ByteTable& table,
@@ -41,10 +48,8 @@ void spoolPass(InputChannel& in, SpoolFile& spool, Histogram& histogram,
                const SpoolSettings& settings);
 
 // Writes the whole text through a decode map and an output map.
-void outputPass(TextSource& text, const HighMap& decode, const HighMap& out,
-                OutputChannel& output);
-void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out,
-                OutputChannel& output);
+void outputPass(TextSource& text, const HighMap& decode, const HighMap& out, OutputChannel& output);
+void outputPass(SpoolFile& spool, const HighMap& decode, const HighMap& out, OutputChannel& output);
 
 // Writes the whole text through a translation map.
 void translatePass(TextSource& text, const TranslationMap& map, OutputChannel& output);

@@ -38,7 +38,8 @@ class TextSource {
   virtual ~TextSource() = default;
   // The first pass over the whole input: every upper-half byte of the text is counted into
   // histogram, and, when sample is given, as much of the text's start as it wants is kept;
-  // when census is given, it is fed the whole text (is it UTF-8?).
+  // when census is given, it is fed the whole text (is it UTF-8?), and where it takes the
+  // text as UTF-8 the counts may be left out (nothing uses them then).
   virtual void firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                          TextSample* sample, Utf8Census* census = nullptr) = 0;
   // One output pass: the whole text, as the first pass made it, through table into output.

@@ -236,6 +236,69 @@ TEST(InputReplay, EitherSourceKeepsTheSameSampleOfTheText) {
   }
 }
 
+// With the UTF-8 census fed by the first pass, the counts of the text are left out while it
+// may be UTF-8; wherever the census turns the text down, they are those of the text counted
+// without it, from either source: made again over the whole text when an upper-half byte was
+// left out, complete as they are when only ASCII was.
+TEST(InputReplay, CountsLeftOutForTheCensusAreMadeWhereverItTurnsTheTextDown) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  std::mt19937 random(8);
+  const char* const letters[] = {"\xD0\xB0", "\xD1\x8F", "\xD0\x81", "\xD1\x91"};  // а я Ё ё
+  std::string russian;
+  while (russian.size() < kReplayMinimumSize + 3 * kChannelBufferSize) {
+    for (int k = static_cast<int>(random() % 9); k > 0; --k) russian += letters[random() % 4];
+    russian += random() % 7 == 0 ? '\n' : ' ';
+  }
+  std::string chinese;
+  while (chinese.size() < kReplayMinimumSize + 100) chinese += "\xE4\xB8\xAD\xE6\x96\x87 ";
+  std::string koi8;
+  while (koi8.size() < kReplayMinimumSize + 100) koi8 += "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2\n";
+  const std::string ascii(kReplayMinimumSize + 2 * kChannelBufferSize + 7, 'a');
+  const struct {
+    const char* what;
+    std::string text;
+    bool utf8;  // what the census answers
+  } cases[] = {
+      {"UTF-8", russian, true},
+      {"UTF-8, an invalid byte late", russian + "\xFF\xC1\xC2", false},
+      {"UTF-8, a letter cut by the end", russian + "\xD0", true},
+      {"UTF-8 of another script", chinese, false},
+      {"UTF-8, but for the first byte", "\xC1" + russian, false},
+      {"the mark, then 8-bit text", "\xEF\xBB\xBF" + koi8, true},
+      {"ASCII, then 8-bit text", ascii + koi8, false},
+      {"ASCII, then UTF-8, then 8-bit text", ascii + russian + koi8, false},
+      {"8-bit text", koi8, false},
+      {"ASCII", ascii, false},
+  };
+  for (const auto& c : cases) {
+    TextFile file(c.text);
+    for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
+      for (const bool readAgain : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (readAgain ? ", read again" : ", copied") +
+                     (settings.qpDecode ? ", with escapes" : ""));
+        PassRun plain(file.path());
+        plain.firstPass(settings, readAgain);
+        PassRun counted(file.path());
+        if (readAgain) {
+          ASSERT_TRUE(counted.replay.begin(counted.in, counted.spool, settings, false));
+          counted.source = &counted.replay;
+        }
+        Utf8Census census;
+        counted.source->firstPass(counted.in, settings, counted.histogram, nullptr, &census);
+        ASSERT_EQ(census.finish(), c.utf8);
+        if (!c.utf8) {
+          for (std::size_t k = 0; k < 128; ++k) {
+            ASSERT_EQ(counted.histogram.records[k].count, plain.histogram.records[k].count) << k;
+          }
+        }
+        // The output passes still read the whole text from its first byte.
+        plain.length = counted.length = c.text.size();
+        EXPECT_TRUE(counted.outputPass() == plain.outputPass());
+      }
+    }
+  }
+}
+
 TEST(InputReplay, OnlyLargeRegularFilesAreReadAgain) {
   TextFile small("short text\n");
   PassRun run(small.path());

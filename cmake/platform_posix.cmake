@@ -31,6 +31,7 @@ target_sources(glifon_platform PRIVATE
 set(GLIFON_PLATFORM_UNIT_TESTS
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/child_process_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/rewrite_steps_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/posix/spool_place_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/jobs_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/utf8_terminal_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/clipboard/posix/desktop_clipboard_test.cpp

@@ -29,6 +29,16 @@ option(GLIFON_STATIC_CXX_RUNTIME "Link the C++ runtime statically into the progr
 if(GLIFON_STATIC_CXX_RUNTIME AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(glifon PRIVATE -static-libstdc++ -static-libgcc)
 endif()
+# Every function and table in a section of its own, and those no run can reach left out: a
+# smaller program that a short run faults in fewer pages of (most of what is dropped is the
+# C++ runtime's).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(GLIFON_SECTION_OPTIONS -ffunction-sections -fdata-sections)
+  target_compile_options(glifon_core PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_compile_options(glifon_platform PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_compile_options(glifon PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_link_options(glifon PRIVATE -Wl,--gc-sections)
+endif()
 set(GLIFON_PROGRAM glifon)
 install(TARGETS glifon RUNTIME DESTINATION bin)
 
@@ -55,6 +65,9 @@ if(GLIFON_BUILD_TESTS)
   target_link_libraries(glifon-test-seams PRIVATE glifon_platform glifon_core)
   if(GLIFON_STATIC_CXX_RUNTIME AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(glifon-test-seams PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(glifon-test-seams PRIVATE -Wl,--gc-sections)
   endif()
   set(GLIFON_SEAM_PROGRAM glifon-test-seams)
 endif()

@@ -8,10 +8,18 @@ add_library(glifon_platform OBJECT
   src/platform/terminal_posix.cpp
   src/platform/standard_descriptors_posix.cpp
   src/platform/posix_files.cpp
+  src/platform/exponential_posix.cpp
   src/platform/file_identity_posix.cpp
   src/platform/utf8_terminal_posix.cpp
   src/clipboard/clipboard_posix.cpp)
 target_link_libraries(glifon_platform PUBLIC glifon_core)
+# dlopen, for the math library's exp (exponential_posix.cpp): in the C library itself since
+# glibc 2.34, in libdl before.
+include(CheckSymbolExists)
+check_symbol_exists(dlopen dlfcn.h GLIFON_DLOPEN_IN_LIBC)
+if(NOT GLIFON_DLOPEN_IN_LIBC)
+  target_link_libraries(glifon_platform PUBLIC ${CMAKE_DL_LIBS})
+endif()
 
 add_executable(glifon src/main.cpp)
 target_link_libraries(glifon PRIVATE glifon_platform glifon_core)
@@ -20,6 +28,16 @@ target_link_libraries(glifon PRIVATE glifon_platform glifon_core)
 option(GLIFON_STATIC_CXX_RUNTIME "Link the C++ runtime statically into the program" ON)
 if(GLIFON_STATIC_CXX_RUNTIME AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(glifon PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+# Every function and table in a section of its own, and those no run can reach left out: a
+# smaller program that a short run faults in fewer pages of (most of what is dropped is the
+# C++ runtime's).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(GLIFON_SECTION_OPTIONS -ffunction-sections -fdata-sections)
+  target_compile_options(glifon_core PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_compile_options(glifon_platform PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_compile_options(glifon PRIVATE ${GLIFON_SECTION_OPTIONS})
+  target_link_options(glifon PRIVATE -Wl,--gc-sections)
 endif()
 set(GLIFON_PROGRAM glifon)
 install(TARGETS glifon RUNTIME DESTINATION bin)
@@ -31,6 +49,8 @@ target_sources(glifon_platform PRIVATE
 set(GLIFON_PLATFORM_UNIT_TESTS
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/child_process_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/rewrite_steps_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/posix/spool_place_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/posix/exponential_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/jobs_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/utf8_terminal_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/clipboard/posix/desktop_clipboard_test.cpp
@@ -45,6 +65,9 @@ if(GLIFON_BUILD_TESTS)
   target_link_libraries(glifon-test-seams PRIVATE glifon_platform glifon_core)
   if(GLIFON_STATIC_CXX_RUNTIME AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(glifon-test-seams PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(glifon-test-seams PRIVATE -Wl,--gc-sections)
   endif()
   set(GLIFON_SEAM_PROGRAM glifon-test-seams)
 endif()

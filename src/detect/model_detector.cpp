@@ -12,6 +12,7 @@
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
+#include "platform/exponential.h"
 #include "io/utf8.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
@@ -1014,11 +1015,11 @@ void setConfidence(std::vector<Reading>& readings, std::size_t characters, bool 
   }
   const double top = readings.front().score;
   double total = 0;
-  for (const Reading& r : readings) total += std::exp((r.score - top) / scale);
+  for (const Reading& r : readings) total += exponential((r.score - top) / scale);
   const double mean = readings.front().logLikelihood / static_cast<double>(characters + 1);
   const double fit =
       std::clamp((mean - kModelFitFloor) / (kModelFitFull - kModelFitFloor), 0.0, 1.0);
-  for (Reading& r : readings) r.confidence = fit * std::exp((r.score - top) / scale) / total;
+  for (Reading& r : readings) r.confidence = fit * exponential((r.score - top) / scale) / total;
 }
 
 // Readings that give the sample nearly the text the best one gives (at most one upper-half

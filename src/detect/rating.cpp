@@ -50,13 +50,101 @@ std::int16_t sumPoints(const Rater& rater, Decode decode) {
   return sumPoints(rater, decode, std::make_index_sequence<kTopLetterCount>());
 }
 
+// The three-pair chains, nineteen in twenty of all, are screened before they are rated. At
+// any rank, a byte that is no Signature letter loses 2 of the 2 points the rank could earn (a
+// cp866 letter, 0 points) or 3 (anything else, -1), and a Signature letter 0 or 1. So the bytes
+// a chain makes of the fifteen top letters, each Signature letter counted as losing nothing,
+// give the least the chain loses against the best rating, 30. A chain whose least loss puts it
+// below the best found so far would be dropped by the ranking, and is not rated at all.
+//
+// The least loss is kept for all 25 pairs xy at once, in lane 5x + y (xx unused), one byte a
+// lane and eight lanes a 64-bit word: fifteen ranks lose at most 45, so a sum of lanes never
+// carries into the next one.
+constexpr int kPairLanes = kCodePageCount * kCodePageCount;
+constexpr int kLaneWords = (kPairLanes + 7) / 8;
+constexpr std::uint64_t kLaneOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLaneHighBits = 0x8080808080808080u;
+
+using LaneSums = std::array<std::uint64_t, kLaneWords>;
+
+int laneOf(int x, int y) { return x * kCodePageCount + y; }
+
+struct PairTables {
+  HighMap maps[kCodePageCount][kCodePageCount] = {};
+  // [b - 0x80]: for each pair, the least a rank loses whose top letter the chain so far has
+  // made b, with the pair applied last.
+  LaneSums leastLost[kHighMapSize] = {};
+};
+
+PairTables makePairTables() {
+  PairTables tables;
+  bool signature[256] = {};
+  for (int s = 0; s < kSignatureLength; ++s) {
+    signature[Signature[static_cast<std::size_t>(s)]] = true;
+  }
+  for (int x = 0; x < kCodePageCount; ++x) {
+    for (int y = 0; y < kCodePageCount; ++y) {
+      // cp866 to itself is the one pair of equal pages that a chain may hold.
+      if (x == y && x != 0) continue;
+      Decode pair;
+      pair.stepCount = 1;
+      pair.steps[0] = {static_cast<CodePage>(x), static_cast<CodePage>(y)};
+      const HighMap& map = tables.maps[x][y] = decodeMap(pair);
+      if (x == y) continue;
+      const int lane = laneOf(x, y);
+      for (int b = 0x80; b <= 0xFF; ++b) {
+        const unsigned char made = highMapAt(map, b);
+        const std::uint64_t lost = signature[made] ? 0 : isCp866Letter(made) ? 2 : 3;
+        tables.leastLost[b - 0x80][static_cast<std::size_t>(lane / 8)] |= lost << (lane % 8 * 8);
+      }
+    }
+  }
+  return tables;
+}
+
+// The pair maps do not depend on the text: made once per process.
+const PairTables& pairTables() {
+  static const PairTables tables = makePairTables();
+  return tables;
+}
+
+// The lanes, as bits, of the last pairs after which a two-pair prefix that has made `bytes` of
+// the top letters may still lose no more than mostLost (0..46).
+std::uint32_t openLanes(const PairTables& tables, const unsigned char* bytes, int mostLost) {
+  LaneSums sum{};
+  for (int p = 0; p < kTopLetterCount; ++p) {
+    const LaneSums& lost = tables.leastLost[bytes[p] - 0x80];
+    for (int w = 0; w < kLaneWords; ++w) sum[w] += lost[w];
+  }
+  // A lane's high bit is set by adding 127 - mostLost exactly when it holds more than mostLost;
+  // no lane carries (45 + 127 < 256). The high bits of the open lanes are gathered into bits
+  // 56..63 by one multiplication, whose partial products fall on distinct bits.
+  const std::uint64_t bias = kLaneOnes * static_cast<std::uint64_t>(127 - mostLost);
+  std::uint32_t open = 0;
+  for (int w = 0; w < kLaneWords; ++w) {
+    const std::uint64_t within = ~(sum[w] + bias) & kLaneHighBits;
+    open |= static_cast<std::uint32_t>(((within >> 7) * 0x0102040810204080u) >> 56) << (8 * w);
+  }
+  return open;
+}
+
+// The index of the lowest bit set in a mask that is not 0.
+int lowestBit(std::uint32_t mask) {
+  static constexpr unsigned char kDeBruijnPlaces[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                        15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                        16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+  return kDeBruijnPlaces[((mask & (0u - mask)) * 0x077CB531u) >> 27];
+}
+
 }  // namespace
 
 Rater makeRater(const TopLetters& topLetters) {
   Rater rater;
   rater.topLetters = topLetters;
+  std::int8_t upperHalf[128];
+  for (int m = 0x80; m <= 0xFF; ++m) upperHalf[m - 0x80] = isCp866Letter(m) ? 0 : -1;
   for (int p = 0; p < kTopLetterCount; ++p) {
-    for (int m = 0x80; m <= 0xFF; ++m) rater.points[p][m] = isCp866Letter(m) ? 0 : -1;
+    std::memcpy(&rater.points[p][0x80], upperHalf, sizeof upperHalf);
     for (int s = 0; s < kSignatureLength; ++s) {
       rater.points[p][Signature[static_cast<std::size_t>(s)]] = s == p ? 2 : 1;
     }
@@ -88,15 +176,8 @@ void rateDecode(DecodeCatalogue& catalogue, int position, Rater& rater) {
 std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLetters) {
   const int n = std::min(std::max(triedCount, 1), kCodePageCount);
   const Rater rater = makeRater(topLetters);
-  HighMap pairs[kCodePageCount][kCodePageCount];
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) {
-      Decode pair;
-      pair.stepCount = 1;
-      pair.steps[0] = {static_cast<CodePage>(x), static_cast<CodePage>(y)};
-      pairs[x][y] = decodeMap(pair);
-    }
-  }
+  const PairTables& tables = pairTables();
+  const auto& pairs = tables.maps;
   // The rating of a chain from the bytes its pairs have made of the top letters.
   const auto rate = [&rater](const unsigned char* bytes) {
     return sumPoints(rater, [bytes](std::size_t p) { return bytes[p]; });
@@ -126,8 +207,15 @@ std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLet
   const auto step = [](int x, int y) {
     return DecodeStep{static_cast<CodePage>(x), static_cast<CodePage>(y)};
   };
+  // The lanes of the pairs of two different pages among the first n.
+  std::uint32_t lastPairs = 0;
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      if (x != y) lastPairs |= std::uint32_t{1} << laneOf(x, y);
+    }
+  }
   const unsigned char* top = topLetters.data();
-  unsigned char first[kTopLetterCount], second[kTopLetterCount], third[kTopLetterCount];
+  unsigned char first[kTopLetterCount], third[kTopLetterCount];
   for (int x1 = 0; x1 < n; ++x1) {
     for (int y1 = 0; y1 < n; ++y1) {
       if (x1 != 0 && x1 == y1) continue;
@@ -138,17 +226,22 @@ std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLet
       offer(rate(first), chain, tieKey(2, isIsoOrMac(x1) || isIsoOrMac(y1), triedCount));
     }
   }
-  // The two- and three-pair blocks walk the same loops, the catalogue's.
+  // The two- and three-pair blocks walk the same loops, the catalogue's; what the two-pair
+  // chains make of the top letters is kept for the three-pair chains they start.
+  constexpr int kPairCount = kCodePageCount * (kCodePageCount - 1);
+  unsigned char madeByPrefix[kPairCount * (kPairCount - 1)][kTopLetterCount];
   for (int length = 2; length <= 3; ++length) {
+    int prefix = 0;
     for (int x1 = 0; x1 < n; ++x1) {
       for (int y1 = 0; y1 < n; ++y1) {
         if (x1 == y1) continue;
-        through(pairs[x1][y1], top, first);
+        if (length == 2) through(pairs[x1][y1], top, first);
         const bool isoOrMac1 = isIsoOrMac(x1) || isIsoOrMac(y1);
         for (int x2 = 0; x2 < n; ++x2) {
           for (int y2 = 0; y2 < n; ++y2) {
             if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
-            through(pairs[x2][y2], first, second);
+            unsigned char* second = madeByPrefix[prefix++];
+            if (length == 2) through(pairs[x2][y2], first, second);
             const bool isoOrMac2 = isoOrMac1 || isIsoOrMac(x2) || isIsoOrMac(y2);
             Decode chain;
             chain.stepCount = 2;
@@ -159,14 +252,18 @@ std::vector<BestRated> bestRatedDecodes(int triedCount, const TopLetters& topLet
               continue;
             }
             chain.stepCount = 3;
-            for (int x3 = 0; x3 < n; ++x3) {
-              for (int y3 = 0; y3 < n; ++y3) {
-                if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
-                through(pairs[x3][y3], second, third);
-                chain.steps[2] = step(x3, y3);
-                offer(rate(third), chain,
-                      tieKey(6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3), triedCount));
-              }
+            // The last pairs in the catalogue's order (lane order); the best may rise among
+            // them, which offer() sees to.
+            std::uint32_t open = openLanes(tables, second, kBestRating - bestRating) & lastPairs &
+                                 ~(std::uint32_t{1} << laneOf(y2, x2));
+            for (; open != 0; open &= open - 1) {
+              const int lane = lowestBit(open);
+              const int x3 = lane / kCodePageCount;
+              const int y3 = lane % kCodePageCount;
+              through(pairs[x3][y3], second, third);
+              chain.steps[2] = step(x3, y3);
+              offer(rate(third), chain,
+                    tieKey(6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3), triedCount));
             }
           }
         }

@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "io/cpu_features.h"
 #define GLIFON_X86_BYTE_COUNT 1
 #else
 #define GLIFON_X86_BYTE_COUNT 0
@@ -52,7 +54,7 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countByteVector(const unsig
 }
 
 bool haveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().avx2 && cpuFeatures().popcnt;
   return yes;
 }
 #endif

@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "io/buffered_copy.h"
 #include "io/byte_channel.h"
+#include "platform/file_identity.h"
 #include "platform/platform.h"
 
 namespace glifon {
@@ -16,14 +17,19 @@ SpoolFile::~SpoolFile() {
 
 void SpoolFile::create() {
   errno = 0;
-  std::FILE* file = createSpoolFile();
-  if (file == nullptr) {
-    fail(prefixedErrorLine("Error creating tmpfile", errno));
-  }
-  adopt(file);
+  if (!spoolFileCanBeCreated()) fail(prefixedErrorLine("Error creating tmpfile", errno));
+  start(nullptr);
 }
 
-void SpoolFile::adopt(std::FILE* file) {
+void SpoolFile::makeFile() {
+  errno = 0;
+  file_ = createSpoolFile();
+  if (file_ == nullptr) fail(prefixedErrorLine("Error creating tmpfile", errno));
+}
+
+void SpoolFile::adopt(std::FILE* file) { start(file); }
+
+void SpoolFile::start(std::FILE* file) {
   file_ = file;
   length_ = 0;
   readPos_ = 0;
@@ -33,6 +39,7 @@ void SpoolFile::adopt(std::FILE* file) {
 }
 
 void SpoolFile::flushWrites() {
+  if (file_ == nullptr) makeFile();
   const std::size_t count = static_cast<std::size_t>(pos_ - buffer_.data());
   errno = 0;
   if (count > 0 && std::fwrite(buffer_.data(), 1, count, file_) != count) {
@@ -47,6 +54,7 @@ void SpoolFile::putBytes(const unsigned char* data, std::size_t count) {
 }
 
 void SpoolFile::finishWriting() {
+  if (file_ == nullptr && !fileSizeLimitedBelow(length())) return;  // the buffer holds it all
   flushWrites();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) {
@@ -55,6 +63,8 @@ void SpoolFile::finishWriting() {
 }
 
 void SpoolFile::rewind() {
+  readPos_ = 0;
+  if (file_ == nullptr) return;
   errno = 0;
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
     fail(prefixedErrorLine("Error reading tmpfile", errno));
@@ -64,6 +74,12 @@ void SpoolFile::rewind() {
 }
 
 std::size_t SpoolFile::readBlock(const unsigned char** data) {
+  if (file_ == nullptr) {
+    const std::uint64_t count = length() - readPos_;
+    *data = buffer_.data() + readPos_;
+    readPos_ += count;
+    return static_cast<std::size_t>(count);
+  }
   std::size_t want = buffer_.size();
   if (length_ - readPos_ < want) want = static_cast<std::size_t>(length_ - readPos_);
   if (want == 0) return 0;

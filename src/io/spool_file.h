@@ -6,6 +6,13 @@
 //
 // For a large input file that is read a second time instead, it holds only the fingerprints
 // of the input's blocks, which the second reading checks.
+//
+// The file itself is made only when the text outgrows the spool's buffer: a text that fits
+// (most of those a user types or pastes, and every run whose text never reaches the spool)
+// stays in the buffer, and the output passes read it from there. A run must still fail as it
+// did when the file was made at once: create() finds out whether the file could be made and
+// fails with the same error if not, and a text that a file-size limit would not let into the
+// file is written to one after all, so that it fails on it as before.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +30,9 @@ class SpoolFile {
   SpoolFile& operator=(const SpoolFile&) = delete;
   ~SpoolFile();
 
-  // Creates the file; on failure reports "Error creating tmpfile" and ends the process.
+  // Readies the spool for a text; the file is made once the text outgrows the buffer. When
+  // the file could not be made, or cannot be once needed, reports "Error creating tmpfile"
+  // and ends the process.
   void create();
   // Takes an already open file for update instead (tests).
   void adopt(std::FILE* file);
@@ -42,6 +51,7 @@ class SpoolFile {
   // the process with "Error reading tmpfile".
   std::size_t readBlock(const unsigned char** data);
 
+  // Null while the text is in the buffer alone.
   std::FILE* file() const { return file_; }
   // Bytes written.
   std::uint64_t length() const {
@@ -49,7 +59,9 @@ class SpoolFile {
   }
 
  private:
+  void start(std::FILE* file);
   void flushWrites();
+  void makeFile();
 
   std::FILE* file_ = nullptr;
   // Bytes written and flushed.

@@ -9,6 +9,8 @@
 // test; elsewhere only the plain versions exist.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+#include "io/cpu_features.h"
 #define GLIFON_X86_KERNELS 1
 
 #include "io/kept_bytes.h"
@@ -519,12 +521,12 @@ __attribute__((target("avx2"))) void accumulateStripesVector(std::uint64_t (&acc
 }
 
 bool haveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
+  static const bool yes = cpuFeatures().avx2;
   return yes;
 }
 
 bool havePackingShuffle() {
-  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().ssse3 && cpuFeatures().popcnt;
   return yes;
 }
 

@@ -6,6 +6,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include "io/cpu_features.h"
 #include "io/kept_bytes.h"
 #include "io/table_shuffles.h"
 #define GLIFON_X86_CYRILLIC_RUN 1
@@ -171,7 +172,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicB
 }
 
 bool haveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().avx2 && cpuFeatures().popcnt;
   return yes;
 }
 

@@ -9,6 +9,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include "io/cpu_features.h"
 #include "io/table_shuffles.h"
 #define GLIFON_X86_UTF8_WRITER 1
 #else
@@ -151,7 +152,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
 }
 
 bool haveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().avx2 && cpuFeatures().popcnt;
   return yes;
 }
 #endif  // GLIFON_X86_UTF8_WRITER

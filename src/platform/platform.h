@@ -19,6 +19,10 @@ extern const char kPathSeparator;
 // ends. Returns null with errno set on failure.
 std::FILE* createSpoolFile();
 
+// Whether createSpoolFile would find its directory fit to create the file in, without
+// creating it; false with errno set as createSpoolFile would set it when not.
+bool spoolFileCanBeCreated();
+
 // The absolute path of the running program, used to find a transfile beside it.
 std::string programPath(const char* argv0);
 

@@ -54,6 +54,14 @@ std::FILE* createSpoolFile() {
   }
 }
 
+bool spoolFileCanBeCreated() {
+  // Only making the file tells; it is deleted again when it is closed.
+  std::FILE* file = createSpoolFile();
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 std::string currentDirectory() {
   const DWORD size = GetCurrentDirectoryA(0, nullptr);
   if (size == 0) return std::string();

@@ -14,14 +14,25 @@
 
 namespace glifon {
 
-std::FILE* createSpoolFile() {
-  // Honour TMPDIR as Unix tools do; the file is unlinked at once so that it never outlives
-  // the process, whatever way the process ends.
+namespace {
+
+// The spool's directory, with a '/' at its end: TMPDIR, as Unix tools honour it, or /tmp.
+std::string spoolDirectory() {
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
-  std::string pattern = dir;
-  if (pattern.back() != '/') pattern += '/';
-  pattern += "glifonXXXXXX";
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+const char kSpoolName[] = "glifonXXXXXX";
+
+}  // namespace
+
+std::FILE* createSpoolFile() {
+  // The file is unlinked at once so that it never outlives the process, whatever way the
+  // process ends.
+  const std::string pattern = spoolDirectory() + kSpoolName;
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   const int fd = mkstemp(path.data());
@@ -34,6 +45,18 @@ std::FILE* createSpoolFile() {
     errno = saved;
   }
   return file;
+}
+
+bool spoolFileCanBeCreated() {
+  // What makes mkstemp fail in a directory is what makes it unfit here: a path that is too
+  // long, a part of it that is missing or no directory, or a directory the process may not
+  // write in and search (its effective ids, as for creating a file) or that is read-only.
+  const std::string dir = spoolDirectory();
+  if (dir.size() + sizeof kSpoolName > PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string currentDirectory() {

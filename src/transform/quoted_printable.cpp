@@ -8,6 +8,7 @@
 #define GLIFON_QP_VECTOR 1
 #include <immintrin.h>
 
+#include "io/cpu_features.h"
 #include "io/kept_bytes.h"
 #else
 #define GLIFON_QP_VECTOR 0
@@ -77,7 +78,7 @@ QpBlockResult decodeQpBytes(unsigned char* r, unsigned char* w, unsigned char* u
 
 #if GLIFON_QP_VECTOR
 bool hasShuffles() {
-  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().ssse3 && cpuFeatures().popcnt;
   return yes;
 }
 
@@ -175,7 +176,7 @@ __attribute__((target("avx2"))) inline __m256i hexLanesWide(__m256i v, __m256i* 
 }
 
 bool hasWideShuffles() {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool yes = cpuFeatures().avx2 && cpuFeatures().popcnt;
   return yes;
 }
 

@@ -237,6 +237,25 @@ TEST(DiskFaults, SpoolThatCannotGrow) {
     }
   }
 
+  // A text that fits the spool's buffer fails on the file all the same where a limit below
+  // its length would not let it into one (the POSIX build tells the limit).
+  if (e2e::targetPlatform() == "posix") {
+    const std::string text = repeated(kKoi8, 300);
+    for (const std::string& target : {out, in}) {
+      SCOPED_TRACE(target + " small");
+      e2e::writeAt(in, text);
+      e2e::writeAt(out, kKeep);
+      e2e::Invocation inv;
+      inv.args = {"-k", arg(in), arg(target)};
+      inv.fileSizeLimit = 1024;
+      const e2e::Result r = e2e::run(inv);
+      EXPECT_EQ(r.err, failure);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(e2e::readFile(in) == text);
+      EXPECT_EQ(e2e::readFile(out), kKeep);
+    }
+  }
+
   // Standard input through a pipe is copied whatever its length; nothing reaches standard
   // output.
   e2e::Invocation inv;

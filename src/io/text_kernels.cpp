@@ -179,6 +179,18 @@ __attribute__((target("ssse3,popcnt"))) unsigned char* compactLineEndsVector(
   return compactBytes(&r, end, end, w, openCrs, keepAsItIs);
 }
 
+// The lanes of b where mask has its top bit set, of a elsewhere: one vpblendvb. (GCC would
+// put a compare of mask with zero before each blend whose mask it cannot see the making of.)
+__attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, __m256i mask) {
+#if defined(__GNUC__) && !defined(__clang__)
+  __m256i r;
+  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+#else
+  return _mm256_blendv_epi8(a, b, mask);
+#endif
+}
+
 // 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 32 - k select the lanes k and up.
 struct LaneWindow {
   unsigned char mask[64] = {};
@@ -230,8 +242,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
       const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
       const __m256i byOne = _mm256_alignr_epi8(upper, v, 1);
       const __m256i byTwo = _mm256_alignr_epi8(upper, v, 2);
-      const __m256i lines =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(v, byOne, fromNext), byTwo, fromAfter);
+      const __m256i lines = blendBytes(blendBytes(v, byOne, fromNext), byTwo, fromAfter);
       // In place, w never passes r: the store reaches no byte that has not been loaded yet.
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lines);
       w += 32 - _mm_popcnt_u32(beforeLfs);
@@ -287,18 +298,6 @@ __attribute__((target("avx2"))) inline UpperHalfShuffles loadHalf(const unsigned
 
 __attribute__((target("avx2"))) inline UpperHalfShuffles loadUpperHalf(const unsigned char* map) {
   return loadHalf(map + 0x80);
-}
-
-// The lanes of b where mask has its top bit set, of a elsewhere: one vpblendvb. (GCC would
-// put a compare of mask with zero before each blend whose mask it cannot see the making of.)
-__attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, __m256i mask) {
-#if defined(__GNUC__) && !defined(__clang__)
-  __m256i r;
-  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
-  return r;
-#else
-  return _mm256_blendv_epi8(a, b, mask);
-#endif
 }
 
 // The tree of blends over eight looked-up registers, by bits 4, 5 and 6 of v; written out

@@ -101,6 +101,10 @@ struct ModelOptions {
   double stepCost = kModelStepCost;
   // The softmax of the confidence takes the scores divided by this.
   double confidenceScale = kModelConfidenceScale;
+  // Only the best reading is wanted: the ranking holds it alone, with the score and the
+  // confidence a full ranking gives it, and the finalists that cannot change either are not
+  // scored in full.
+  bool bestOnly = false;
 };
 
 struct ModelRanking {

@@ -496,6 +496,52 @@ TEST(ModelDetector, BoundedPrefilterMakesTheReadingsOfAFullRating) {
   }
 }
 
+// Asked for the best reading alone, the ranking scores only the finalists that could change
+// it or its confidence. Its best must be the full ranking's, with the same score and the same
+// confidence to the last bit: on every mangling, chains, snippets of a few letters, random
+// bytes, and two bytes whose two best readings score alike (the full ranking decides those).
+TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
+  std::vector<std::string> inputs;
+  for (const char* sentence : kSentences)
+    for (const Mangling& mangling : kManglings) inputs.push_back(mangling.make(sentence));
+  for (const char* word : {"да", "Ёж", "СССР", "привет, мир", "Том 5, с. 10"})
+    for (const Mangling& mangling : kManglings) inputs.push_back(mangling.make(word));
+  inputs.push_back(recoded(recoded(recoded(inPage(kSentences[3], StandardPage::ibm866),
+                                           StandardPage::koi8r, StandardPage::windows1251),
+                                   StandardPage::iso88595, StandardPage::koi8r),
+                           StandardPage::macCyrillic, StandardPage::ibm866));
+  std::string paragraph;
+  for (const char* sentence : kSentences) paragraph += std::string(sentence) + "\n";
+  inputs.push_back(inPage(paragraph, StandardPage::koi8r));
+  inputs.push_back(mojibake(paragraph, StandardPage::windows1251));
+  std::uint32_t x = 2024;
+  for (std::size_t size : {1u, 3u, 40u, 600u, 5000u}) {
+    std::string noise;
+    for (std::size_t i = 0; i < size; ++i) {
+      x = x * 1103515245u + 12345u;
+      noise += static_cast<char>(x >> 24);
+    }
+    inputs.push_back(noise);
+  }
+  inputs.push_back("\xC7\xC7");  // koi8-r and koi8-r read as iso-8859-5 score alike
+  ModelOptions alone;
+  alone.bestOnly = true;
+  for (const std::string& input : inputs) {
+    const ModelRanking full = rankReadings(input);
+    const ModelRanking quick = rankReadings(input, alone);
+    EXPECT_EQ(quick.best().name, full.best().name) << input;
+    EXPECT_EQ(quick.best().score, full.best().score) << input;
+    EXPECT_EQ(quick.best().logLikelihood, full.best().logLikelihood) << input;
+    EXPECT_EQ(quick.best().confidence, full.best().confidence) << input;
+    EXPECT_EQ(quick.best().upperHalf, full.best().upperHalf) << input;
+    EXPECT_EQ(quick.best().decodeName, full.best().decodeName) << input;
+    EXPECT_EQ(quick.sampleSize, full.sampleSize);
+    if (full.readings.size() > 1 && full.readings[0].score != full.readings[1].score) {
+      EXPECT_EQ(quick.readings.size(), 1u) << input;
+    }
+  }
+}
+
 // A UTF-8 reading of bytes that are not all UTF-8 gives one U+FFFD for each maximal invalid
 // subpart, as the program's UTF-8 decoder does everywhere: a surrogate's three bytes are three,
 // a cut sequence at the end is one.

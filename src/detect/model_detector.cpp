@@ -27,8 +27,19 @@ constexpr int kModelUtf8Original = -1;
 
 // Whether a character follows a capital letter that starts a word and is not a letter
 // itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
+// modelCaseState of every code, looked up.
+constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int code = 0; code < 256; ++code)
+    all[static_cast<std::size_t>(code)] =
+        static_cast<std::uint8_t>(modelCaseState(static_cast<std::uint8_t>(code)));
+  return all;
+}();
+
+constexpr int caseState(std::uint8_t code) { return kCaseStates[code]; }
+
 constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
-  return modelCaseState(code1) == 2 && modelCaseState(code2) == 0 && modelCaseState(code) == 0;
+  return caseState(code1) == 2 && caseState(code2) == 0 && caseState(code) == 0;
 }
 
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
@@ -51,9 +62,9 @@ struct PairScorer {
       sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += tables.pair[c1][cls];
-    const int state = modelCaseState(code);
+    const int state = caseState(code);
     if (state != 0)
-      sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
+      sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
     return sum;
   }
 
@@ -309,7 +320,8 @@ struct ByteCandidate {
 };
 
 // A candidate of the shortlist (its place in the sorted list) that is scored in full, with the
-// characters it gives the upper half.
+// characters it gives the upper-half bytes of the sample (0 for the others: the scores read
+// no other).
 struct Finalist {
   std::size_t candidate = 0;
   std::array<char32_t, 128> upperHalf{};
@@ -378,46 +390,148 @@ bool ratesBetter(const ByteCandidate& x, const ByteCandidate& y) {
 // (told apart by a 64-bit hash of its characters), at most `capacity` of them (0: all). Of
 // candidates giving the same text, which rate alike, the cheaper is kept, then the one made
 // first.
+// Where each text hash is kept: open addressing with linear probing, grown at half full.
+class TextIndex {
+ public:
+  explicit TextIndex(std::size_t expected) { resize(std::max<std::size_t>(64, 4 * expected)); }
+  int find(std::uint64_t key) const {
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      if (slots_[i] < 0) return -1;
+      if (keys_[i] == key) return slots_[i];
+    }
+  }
+  void insert(std::uint64_t key, int slot) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    std::size_t i = home(key);
+    while (slots_[i] >= 0) i = (i + 1) & mask_;
+    keys_[i] = key;
+    slots_[i] = slot;
+    ++size_;
+  }
+  void erase(std::uint64_t key) {
+    std::size_t i = home(key);
+    while (keys_[i] != key || slots_[i] < 0) i = (i + 1) & mask_;
+    slots_[i] = -1;
+    --size_;
+    // Move back the entries of the run after the hole that may stand in it.
+    for (std::size_t j = (i + 1) & mask_; slots_[j] >= 0; j = (j + 1) & mask_) {
+      const std::size_t h = home(keys_[j]);
+      const bool between = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+      if (between) continue;
+      keys_[i] = keys_[j];
+      slots_[i] = slots_[j];
+      slots_[j] = -1;
+      i = j;
+    }
+  }
+
+ private:
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  void resize(std::size_t size) {
+    keys_.assign(size, 0);
+    slots_.assign(size, -1);
+    mask_ = size - 1;
+    size_ = 0;
+  }
+  void grow() {
+    const std::vector<std::uint64_t> keys = keys_;
+    const std::vector<int> slots = slots_;
+    resize(2 * keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (slots[i] >= 0) insert(keys[i], slots[i]);
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<int> slots_;  // -1: empty
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
 class Shortlist {
  public:
-  explicit Shortlist(std::size_t capacity) : capacity_(capacity) {}
+  explicit Shortlist(std::size_t capacity) : capacity_(capacity), byText_(capacity) {
+    kept_.reserve(capacity);
+    heap_.reserve(capacity);
+    place_.reserve(capacity);
+  }
   bool full() const { return capacity_ != 0 && kept_.size() >= capacity_; }
   // The rating a candidate must beat to be kept, once the list is full.
   const std::optional<double>& bound(bool prune) const { return prune ? worst_ : kNone; }
   void add(const ByteCandidate& candidate) {
-    const auto same = byText_.find(candidate.text);
-    if (same != byText_.end()) {
-      if (!ratesBetter(candidate, *same->second)) return;
-      kept_.erase(same->second);
-      same->second = kept_.insert(candidate).first;
+    const int same = byText_.find(candidate.text);
+    if (same >= 0) {
+      if (!ratesBetter(candidate, kept_[static_cast<std::size_t>(same)])) return;
+      kept_[static_cast<std::size_t>(same)] = candidate;  // better: away from the top
+      siftDown(place_[static_cast<std::size_t>(same)]);
       noteWorst();
       return;
     }
     if (full()) {
-      const auto worst = std::prev(kept_.end());
-      if (!ratesBetter(candidate, *worst)) return;
-      byText_.erase(worst->text);
-      kept_.erase(worst);
+      const int worst = heap_.front();
+      ByteCandidate& kept = kept_[static_cast<std::size_t>(worst)];
+      if (!ratesBetter(candidate, kept)) return;
+      byText_.erase(kept.text);
+      kept = candidate;
+      byText_.insert(candidate.text, worst);
+      siftDown(0);
+    } else {
+      const int slot = static_cast<int>(kept_.size());
+      kept_.push_back(candidate);
+      heap_.push_back(slot);
+      place_.push_back(heap_.size() - 1);
+      byText_.insert(candidate.text, slot);
+      siftUp(heap_.size() - 1);
     }
-    byText_.emplace(candidate.text, kept_.insert(candidate).first);
     noteWorst();
   }
   // The candidates kept, best first.
-  std::vector<ByteCandidate> sorted() const { return {kept_.begin(), kept_.end()}; }
+  std::vector<ByteCandidate> sorted() const {
+    std::vector<ByteCandidate> all = kept_;
+    std::sort(all.begin(), all.end(), ratesBetter);
+    return all;
+  }
 
  private:
-  struct Better {
-    bool operator()(const ByteCandidate& x, const ByteCandidate& y) const { return ratesBetter(x, y); }
-  };
+  // The heap holds the places in kept_, the worst on top: each parent rates worse than its
+  // children.
+  bool worse(std::size_t x, std::size_t y) const {
+    return ratesBetter(kept_[static_cast<std::size_t>(heap_[y])],
+                       kept_[static_cast<std::size_t>(heap_[x])]);
+  }
+  void swapPlaces(std::size_t x, std::size_t y) {
+    std::swap(heap_[x], heap_[y]);
+    place_[static_cast<std::size_t>(heap_[x])] = x;
+    place_[static_cast<std::size_t>(heap_[y])] = y;
+  }
+  void siftUp(std::size_t at) {
+    while (at > 0 && worse(at, (at - 1) / 2)) {
+      swapPlaces(at, (at - 1) / 2);
+      at = (at - 1) / 2;
+    }
+  }
+  void siftDown(std::size_t at) {
+    while (true) {
+      std::size_t worst = at;
+      const std::size_t left = 2 * at + 1, right = left + 1;
+      if (left < heap_.size() && worse(left, worst)) worst = left;
+      if (right < heap_.size() && worse(right, worst)) worst = right;
+      if (worst == at) return;
+      swapPlaces(at, worst);
+      at = worst;
+    }
+  }
   // The worst rating kept, once the list is full.
   void noteWorst() {
-    if (full()) worst_ = std::prev(kept_.end())->rating;
+    if (full()) worst_ = kept_[static_cast<std::size_t>(heap_.front())].rating;
   }
   static inline const std::optional<double> kNone{};
   std::size_t capacity_;
   std::optional<double> worst_;
-  std::set<ByteCandidate, Better> kept_;
-  std::unordered_map<std::uint64_t, std::set<ByteCandidate, Better>::iterator> byText_;
+  std::vector<ByteCandidate> kept_;
+  std::vector<int> heap_;            // places in kept_
+  std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
+  TextIndex byText_;
 };
 
 template <typename Values>
@@ -502,6 +616,15 @@ constexpr SingleRatings kSingleRatings = makeSingleRatings();
 
 const SingleRatings& singleRatings() { return kSingleRatings; }
 
+// std::floor of a value well inside 32 bits, without the library call the plain x86-64
+// instruction set needs for it.
+constexpr std::int32_t floorOf(double x) {
+  const auto whole = static_cast<std::int32_t>(x);  // toward zero
+  return static_cast<double>(whole) > x ? whole - 1 : whole;
+}
+static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 && floorOf(0.0) == 0,
+              "floorOf rounds down");
+
 // The rating of the sample's upper-half bytes, the byte of the k-th of them turned into
 // bytes[k] and rated by ratingOf, less the cost. With a bound (the rating of the worst
 // candidate a full shortlist keeps) it gives up, returning false, once the bytes still to come
@@ -516,7 +639,7 @@ bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, 
   // Given up when sum + rest < (bound + cost) in whole units, checked every four bytes. The
   // sums stay far inside 32 bits: a sample has at most a few thousand bytes.
   const std::int32_t needed =
-      bound ? static_cast<std::int32_t>(std::floor((*bound + cost) * kRatingUnit)) : 0;
+      bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
   std::int32_t sum = 0;
   std::size_t k = 0;
   for (; k + 4 <= width; k += 4) {
@@ -576,7 +699,7 @@ bool rateLanes(const std::uint8_t* bytes, const LaneRow* ratingOf,
   std::array<std::int32_t, kLanes> needed{};
   for (std::size_t j = 0; j < kLanes; ++j) {
     rest[j] = distinct[j] ? present.restDistinct.data() : present.rest.data();
-    needed[j] = bound ? static_cast<std::int32_t>(std::floor((*bound + cost[j]) * kRatingUnit)) : 0;
+    needed[j] = bound ? floorOf((*bound + cost[j]) * kRatingUnit) : 0;
   }
   LaneRow sum{};
   std::size_t k = 0;
@@ -847,15 +970,25 @@ const CatalogueMaps& catalogueMaps() {
   return maps;
 }
 
+// The pair map of two letters of a decode's name.
+const HighMap& pairOfLetters(const CatalogueMaps& maps, const char* letters) {
+  auto index = [](char letter) {
+    for (int i = 0; i < kCodePageCount; ++i)
+      if (kCodePageLetters[i] == letter) return i;
+    return 0;
+  };
+  return maps.pair[index(letters[0])][index(letters[1])];
+}
+
 // The map of a catalogue decode by its name (decode_catalogue.h): the special table's, or its
 // pairs' maps one after the other, as the catalogue composes them.
 HighMap catalogueMap(const char* name) {
   if (name[0] == 's')
     return SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(name[1]))].map;
   const CatalogueMaps& maps = catalogueMaps();
-  HighMap map = maps.pair[codePageIndex(name[0])][codePageIndex(name[1])];
+  HighMap map = pairOfLetters(maps, name);
   for (const char* step = name + 2; step[0] != '\0' && step[1] != '\0'; step += 2) {
-    const HighMap& next = maps.pair[codePageIndex(step[0])][codePageIndex(step[1])];
+    const HighMap& next = pairOfLetters(maps, step);
     for (int k = 0; k < kHighMapSize; ++k)
       map[static_cast<std::size_t>(k)] = highMapAt(next, map[static_cast<std::size_t>(k)]);
     map[kHighMapSize] = 0;
@@ -991,6 +1124,30 @@ std::array<char32_t, 128> upperHalfOf(const ByteCandidate& candidate) {
   return upper;
 }
 
+// The same for the upper-half bytes the sample holds only; the others stay 0.
+std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Present& present) {
+  const PageMaps& maps = pageMaps();
+  std::array<char32_t, 128> upper{};
+  if (candidate.kind == ReadingKind::kCatalogue) {
+    if (candidate.name[0] == 's') return upperHalfOf(candidate);
+    const CatalogueMaps& pairs = catalogueMaps();
+    for (int b : present.bytes) {
+      int byte = b;
+      for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+        byte = highMapAt(pairOfLetters(pairs, step), byte);
+      upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, kModelIbm866, byte);
+    }
+    return upper;
+  }
+  for (int b : present.bytes) {
+    const int byte = candidate.kind == ReadingKind::kPageChain
+                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
+                         : b;
+    upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, byte);
+  }
+  return upper;
+}
+
 // The reading of an 8-bit candidate, its score not yet set.
 Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128>& upperHalf) {
   Reading reading;
@@ -1091,10 +1248,10 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
       hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);
-    const int state = modelCaseState(code);
+    const int state = caseState(code);
     if (state != 0)
       sum += count * static_cast<double>(
-                         tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1]);
+                         tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
   }
   ModelFit fit;
   fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
@@ -1354,7 +1511,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   const Near& first = near.front();
   Reading best = first.utf8 != nullptr ? *first.utf8
                                        : readingOf(all[finalists[first.finalist].candidate],
-                                                   finalists[first.finalist].upperHalf);
+                                                   upperHalfOf(all[finalists[first.finalist].candidate]));
   if (first.utf8 == nullptr) {
     best.logLikelihood = logLikelihood[first.finalist];
     best.score = exact[first.finalist];
@@ -1472,7 +1629,7 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
     std::unordered_map<std::uint64_t, std::size_t> texts;
     std::vector<char32_t> values(present.bytes.size());
     for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
-      Finalist finalist{i, upperHalfOf(all[i])};
+      Finalist finalist{i, presentHalfOf(all[i], present)};
       for (std::size_t k = 0; k < values.size(); ++k)
         values[k] = finalist.upperHalf[static_cast<std::size_t>(present.bytes[k] - 0x80)];
       if (!texts.emplace(hashValues(values, 0), i).second) continue;
@@ -1491,7 +1648,8 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
     }
   }
   for (const Finalist& finalist : finalists) {
-    Reading reading = readingOf(all[finalist.candidate], finalist.upperHalf);
+    const ByteCandidate& candidate = all[finalist.candidate];
+    Reading reading = readingOf(candidate, upperHalfOf(candidate));
     const ModelFit fit = scoreTriples(triples, reading.upperHalf);
     reading.logLikelihood = fit.logLikelihood;
     reading.score = fit.logLikelihood - reading.cost;

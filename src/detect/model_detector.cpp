@@ -319,12 +319,14 @@ struct ByteCandidate {
   std::uint64_t text = 0;  // the hash of the characters it gives the sample's upper-half bytes
 };
 
-// A candidate of the shortlist (its place in the sorted list) that is scored in full, with the
-// characters it gives the upper-half bytes of the sample (0 for the others: the scores read
-// no other).
-struct Finalist {
-  std::size_t candidate = 0;
-  std::array<char32_t, 128> upperHalf{};
+// The candidates of the shortlist that are scored in full, with the model codes of the
+// characters they give the sample's upper-half bytes (the scores read no other).
+struct Finalists {
+  std::size_t width = 0;               // the sample's upper-half bytes
+  std::vector<std::size_t> candidates;  // places in the sorted shortlist
+  std::vector<std::uint8_t> codes;      // the model code of each of those bytes, width each
+  std::size_t size() const { return candidates.size(); }
+  const std::uint8_t* codesOf(std::size_t i) const { return codes.data() + i * width; }
 };
 
 // The model's code of a character, from a table for the characters the pages hold.
@@ -970,14 +972,18 @@ const CatalogueMaps& catalogueMaps() {
   return maps;
 }
 
+// The code page of each letter of kCodePageLetters.
+constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int i = 0; i < kCodePageCount; ++i)
+    all[static_cast<unsigned char>(kCodePageLetters[i])] = static_cast<std::uint8_t>(i);
+  return all;
+}();
+
 // The pair map of two letters of a decode's name.
 const HighMap& pairOfLetters(const CatalogueMaps& maps, const char* letters) {
-  auto index = [](char letter) {
-    for (int i = 0; i < kCodePageCount; ++i)
-      if (kCodePageLetters[i] == letter) return i;
-    return 0;
-  };
-  return maps.pair[index(letters[0])][index(letters[1])];
+  return maps.pair[kLetterIndex[static_cast<unsigned char>(letters[0])]]
+                  [kLetterIndex[static_cast<unsigned char>(letters[1])]];
 }
 
 // The map of a catalogue decode by its name (decode_catalogue.h): the special table's, or its
@@ -1386,10 +1392,10 @@ constexpr bool allLogProbabilities(const ModelTables& tables) {
 static_assert(allLogProbabilities(kModelTables), "every term of the score is at most 0");
 
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
-                                   const std::vector<Finalist>& finalists,
+                                   const Finalists& finalists,
                                    const std::vector<Reading>& utf8, const SampleTriples& triples,
                                    const Present& present, std::size_t characters, double scale) {
-  if (finalists.empty() || !(scale > 0)) return std::nullopt;
+  if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
   const ModelTables& tables = modelTables();
   // Readings further below the best than this are negligible; the bound and the sums of
   // terms taken in another order than scoreTriples' stay far within 1 of the exact score.
@@ -1429,10 +1435,17 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   std::vector<double> logLikelihood(count, 0);
   std::vector<char> known(count, 0);  // 1: exact is the score; 2: bounded, in estimate
   std::vector<double> estimate(count, 0);
-  const std::array<std::uint8_t, 256> refCodes = codesOf(finalists[0].upperHalf);
-  const ModelFit refFit = scoreTriples(triples, finalists[0].upperHalf);
+  // The upper-half characters of a finalist, for the bytes the sample holds.
+  auto charactersOf = [&](std::size_t i) {
+    return presentHalfOf(all[finalists.candidates[i]], present);
+  };
+  std::array<std::uint8_t, 256> refCodes{};
+  for (int b = 0; b < 0x80; ++b) refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (std::size_t k = 0; k < width; ++k)
+    refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
+  const ModelFit refFit = scoreTriples(triples, charactersOf(0));
   logLikelihood[0] = refFit.logLikelihood;
-  exact[0] = refFit.logLikelihood - all[finalists[0].candidate].cost;
+  exact[0] = refFit.logLikelihood - all[finalists.candidates[0]].cost;
   known[0] = 1;
   std::vector<double> refTerms(runs);
   double refSum = triples.asciiPart;
@@ -1442,14 +1455,14 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
 
   std::vector<std::uint64_t> touched(words);
   for (std::size_t i = 1; i < count; ++i) {
-    const Finalist& finalist = finalists[i];
-    const double cost = all[finalist.candidate].cost;
+    const double cost = all[finalists.candidates[i]].cost;
+    const std::uint8_t* finalistCodes = finalists.codesOf(i);
     std::array<std::uint8_t, 256> codes = refCodes;
     std::fill(touched.begin(), touched.end(), 0);
     bool differs = false;
     for (std::size_t k = 0; k < width; ++k) {
       const std::size_t b = static_cast<std::size_t>(present.bytes[k]);
-      const std::uint8_t code = codeOf(finalist.upperHalf[b - 0x80]);
+      const std::uint8_t code = finalistCodes[k];
       if (code == refCodes[b]) continue;
       codes[b] = code;
       differs = true;
@@ -1462,10 +1475,24 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
       known[i] = 1;
       continue;
     }
+    // The first finalist's terms of the runs left alone: summed over the shorter of the two
+    // sets of runs.
+    std::size_t touchedRuns = 0;
+    for (std::uint64_t word : touched) touchedRuns += static_cast<std::size_t>(__builtin_popcountll(word));
     double bound = refSum;
-    for (std::size_t w = 0; w < words; ++w)
-      for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
-        bound -= refTerms[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+    if (2 * touchedRuns <= runs) {
+      for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+          bound -= refTerms[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+    } else {
+      bound = triples.asciiPart;
+      for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t left = ~touched[w];
+        if (w + 1 == words && runs % 64 != 0) left &= (std::uint64_t{1} << (runs % 64)) - 1;
+        for (; left != 0; left &= left - 1)
+          bound += refTerms[w * 64 + static_cast<std::size_t>(__builtin_ctzll(left))];
+      }
+    }
     bool given = false;
     for (std::size_t w = 0; w < words && !given; ++w)
       for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1) {
@@ -1493,9 +1520,9 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   std::vector<Near> near;
   for (std::size_t i = 0; i < count; ++i) {
     if (known[i] == 2 && estimate[i] >= high - gap) {
-      const ModelFit fit = scoreTriples(triples, finalists[i].upperHalf);
+      const ModelFit fit = scoreTriples(triples, charactersOf(i));
       logLikelihood[i] = fit.logLikelihood;
-      exact[i] = fit.logLikelihood - all[finalists[i].candidate].cost;
+      exact[i] = fit.logLikelihood - all[finalists.candidates[i]].cost;
       known[i] = 1;
     }
     if (known[i] == 1) near.push_back({exact[i], i, nullptr});
@@ -1510,8 +1537,8 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   for (const Near& r : near) total += std::exp((r.score - top) / scale);
   const Near& first = near.front();
   Reading best = first.utf8 != nullptr ? *first.utf8
-                                       : readingOf(all[finalists[first.finalist].candidate],
-                                                   upperHalfOf(all[finalists[first.finalist].candidate]));
+                                       : readingOf(all[finalists.candidates[first.finalist]],
+                                                   upperHalfOf(all[finalists.candidates[first.finalist]]));
   if (first.utf8 == nullptr) {
     best.logLikelihood = logLikelihood[first.finalist];
     best.score = exact[first.finalist];
@@ -1528,7 +1555,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   if (limit == 0) return best;
   for (std::size_t n = 1; n < near.size(); ++n) {
     if (near[n].utf8 != nullptr) continue;
-    const std::array<char32_t, 128>& upper = finalists[near[n].finalist].upperHalf;
+    const std::array<char32_t, 128> upper = charactersOf(near[n].finalist);
     std::int64_t differing = 0;
     for (std::size_t k = 0; k < width && differing <= limit; ++k) {
       const std::size_t b = static_cast<std::size_t>(present.bytes[k] - 0x80);
@@ -1624,16 +1651,20 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   if (options.catalogue) addCatalogue(present, options.stepCost, sink);
   const std::vector<ByteCandidate> all = shortlist.sorted();
   const SampleTriples triples = sampleTriples(sample);
-  std::vector<Finalist> finalists;
+  Finalists finalists;
+  finalists.width = present.bytes.size();
+  finalists.candidates.reserve(all.size());
+  finalists.codes.reserve(all.size() * finalists.width);
   {
     std::unordered_map<std::uint64_t, std::size_t> texts;
     std::vector<char32_t> values(present.bytes.size());
     for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
-      Finalist finalist{i, presentHalfOf(all[i], present)};
+      const std::array<char32_t, 128> upper = presentHalfOf(all[i], present);
       for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = finalist.upperHalf[static_cast<std::size_t>(present.bytes[k] - 0x80)];
+        values[k] = upper[static_cast<std::size_t>(present.bytes[k] - 0x80)];
       if (!texts.emplace(hashValues(values, 0), i).second) continue;
-      finalists.push_back(finalist);
+      finalists.candidates.push_back(i);
+      for (char32_t c : values) finalists.codes.push_back(codeOf(c));
     }
   }
   std::size_t characters = sample.size();
@@ -1647,8 +1678,8 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
       return ranking;
     }
   }
-  for (const Finalist& finalist : finalists) {
-    const ByteCandidate& candidate = all[finalist.candidate];
+  for (std::size_t place : finalists.candidates) {
+    const ByteCandidate& candidate = all[place];
     Reading reading = readingOf(candidate, upperHalfOf(candidate));
     const ModelFit fit = scoreTriples(triples, reading.upperHalf);
     reading.logLikelihood = fit.logLikelihood;

@@ -1406,10 +1406,18 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   // The runs, the most frequent first, and for each of the sample's upper-half bytes the
   // runs that hold it, as bit sets over that order.
   std::vector<std::uint32_t> order(runs);
-  for (std::size_t i = 0; i < runs; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    return triples.counts[x] > triples.counts[y];
-  });
+  {
+    // A counting sort: the runs of each count after those of every higher count, each count's
+    // in their own order.
+    std::int32_t most = 0;
+    for (std::int32_t count : triples.counts) most = std::max(most, count);
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(most) + 2, 0);
+    for (std::int32_t count : triples.counts) ++start[static_cast<std::size_t>(most - count) + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    for (std::size_t i = 0; i < runs; ++i)
+      order[start[static_cast<std::size_t>(most - triples.counts[i])]++] =
+          static_cast<std::uint32_t>(i);
+  }
   std::array<int, 256> place{};
   place.fill(-1);
   for (std::size_t k = 0; k < width; ++k)

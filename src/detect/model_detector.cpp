@@ -1137,10 +1137,13 @@ std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Pr
   if (candidate.kind == ReadingKind::kCatalogue) {
     if (candidate.name[0] == 's') return upperHalfOf(candidate);
     const CatalogueMaps& pairs = catalogueMaps();
+    std::array<const HighMap*, 3> steps{};
+    std::size_t count = 0;
+    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+      steps[count++] = &pairOfLetters(pairs, step);
     for (int b : present.bytes) {
       int byte = b;
-      for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
-        byte = highMapAt(pairOfLetters(pairs, step), byte);
+      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
       upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, kModelIbm866, byte);
     }
     return upper;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "detect/decode_catalogue.h"
+#include "tables/code_tables.h"
 #include "tables/standard_tables.h"
 
 namespace glifon {
@@ -377,6 +379,42 @@ TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {
     EXPECT_EQ(readingText(r, input), plain) << r.name;
   }
   EXPECT_TRUE(sawCatalogue);
+}
+
+// The model walks the catalogue's decodes without building it: each catalogue reading must
+// carry the map the catalogue gives the decode of its name, and the wrong steps its name
+// shows (a pair reads the page the pair before wrote, the last writes cp866, or not).
+TEST(ModelDetector, CatalogueReadingsHaveTheCataloguesMapsAndSteps) {
+  const DecodeCatalogue catalogue = buildDecodeCatalogue(kCodePageCount);
+  ModelOptions everything;
+  everything.finalists = 0;
+  std::size_t seen = 0;
+  for (const std::string& input :
+       {inPage(kSentences[0], StandardPage::koi8r), inPage(kSentences[5], StandardPage::ibm866),
+        recoded(inPage(kSentences[2], StandardPage::windows1251), StandardPage::koi8r,
+                StandardPage::macCyrillic)}) {
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kCatalogue) continue;
+      ++seen;
+      const auto entry =
+          std::find_if(catalogue.entries.begin(), catalogue.entries.end(),
+                       [&](const DecodeEntry& e) { return std::string(e.name) == r.decodeName; });
+      ASSERT_NE(entry, catalogue.entries.end()) << r.decodeName;
+      EXPECT_EQ(r.cp866Map, entryMap(*entry)) << r.decodeName;
+      int wrong = 0;
+      if (r.decodeName[0] == 's') {
+        wrong = 1;
+      } else {
+        char current = 'd';
+        for (std::size_t i = r.decodeName.size(); i >= 2; i -= 2) {
+          wrong += r.decodeName[i - 1] != current;
+          current = r.decodeName[i - 2];
+        }
+      }
+      EXPECT_EQ(r.steps, wrong) << r.decodeName;
+    }
+  }
+  EXPECT_GT(seen, 1000u);
 }
 
 TEST(ModelDetector, AsciiAndEnglishStayAsTheyAre) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -27,8 +28,19 @@ constexpr int kModelUtf8Original = -1;
 
 // Whether a character follows a capital letter that starts a word and is not a letter
 // itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
+// modelCaseState of every code, looked up.
+constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int code = 0; code < 256; ++code)
+    all[static_cast<std::size_t>(code)] =
+        static_cast<std::uint8_t>(modelCaseState(static_cast<std::uint8_t>(code)));
+  return all;
+}();
+
+constexpr int caseState(std::uint8_t code) { return kCaseStates[code]; }
+
 constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
-  return modelCaseState(code1) == 2 && modelCaseState(code2) == 0 && modelCaseState(code) == 0;
+  return caseState(code1) == 2 && caseState(code2) == 0 && caseState(code) == 0;
 }
 
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
@@ -51,9 +63,9 @@ struct PairScorer {
       sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += tables.pair[c1][cls];
-    const int state = modelCaseState(code);
+    const int state = caseState(code);
     if (state != 0)
-      sum += tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1];
+      sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
     return sum;
   }
 
@@ -240,9 +252,10 @@ struct Undone {
 
 // Undoes the layers of a UTF-8 reading over already decoded text. With allowCutEnd an
 // incomplete sequence at the very end of an intermediate UTF-8 decode is not a failure (the
-// sample may end inside it).
+// sample may end inside it). With exactOnly the undoing stops at the first step it cannot
+// undo, giving only exact = false: the ranking wants no text of such a reading.
 Undone undoLayers(std::u32string text, int original, const std::vector<int>& layers,
-                  bool allowCutEnd) {
+                  bool allowCutEnd, bool exactOnly = false) {
   Undone undone;
   std::vector<unsigned char> bytes;
   std::vector<bool> written;
@@ -254,7 +267,10 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
     bytes.reserve(text.size());
     for (char32_t c : text) {
       const int b = encoder.byteOf(c);
-      if (b < 0) undone.exact = false;
+      if (b < 0) {
+        undone.exact = false;
+        if (exactOnly) return undone;
+      }
       if (page == kModelWindows1252 && b >= 0 && onlyIn1252(c)) undone.needs1252 = true;
       bytes.push_back(b < 0 ? kUnwritten : static_cast<unsigned char>(b));
       written.push_back(b >= 0);
@@ -270,7 +286,10 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
     } else {
       Utf8Result decoded = decodeUtf8Text(bytes.data(), bytes.size());
       const std::size_t allowed = allowCutEnd && decoded.cutAtEnd ? 1 : 0;
-      if (decoded.errors > allowed) undone.exact = false;
+      if (decoded.errors > allowed) {
+        undone.exact = false;
+        if (exactOnly) return undone;
+      }
       text = std::move(decoded.text);
     }
   }
@@ -293,11 +312,22 @@ struct ByteCandidate {
   double cost = 0;
   int page = 0;              // kPage; the original page of kPageChain
   int entry = -1;            // kCatalogue: the position in the catalogue
+  char name[kDecodeNameSize] = {};   // kCatalogue: the decode's name in the catalogue
   std::array<ChainStep, 3> chain{};  // kPageChain: the first wrong reading first
   int chainLength = 0;
   double rating = 0;  // the prefilter's rating of its characters less its cost
   int order = 0;      // when it was made: the tie-break, so that every path picks alike
   std::uint64_t text = 0;  // the hash of the characters it gives the sample's upper-half bytes
+};
+
+// The candidates of the shortlist that are scored in full, with the model codes of the
+// characters they give the sample's upper-half bytes (the scores read no other).
+struct Finalists {
+  std::size_t width = 0;               // the sample's upper-half bytes
+  std::vector<std::size_t> candidates;  // places in the sorted shortlist
+  std::vector<std::uint8_t> codes;      // the model code of each of those bytes, width each
+  std::size_t size() const { return candidates.size(); }
+  const std::uint8_t* codesOf(std::size_t i) const { return codes.data() + i * width; }
 };
 
 // The model's code of a character, from a table for the characters the pages hold.
@@ -318,20 +348,6 @@ int undoChainByte(const PageMaps& maps, int byte, const std::array<ChainStep, 3>
     byte = maps.undo[step.saved][step.readAs][byte];
   }
   return byte;
-}
-
-// The wrong steps a catalogue chain undoes: the cp866 text was read as y_n and written as x_n,
-// then read as y_(n-1) and written as x_(n-1), and so on; a reading is wrong when it is not
-// the page the bytes were then in.
-int catalogueWrongSteps(const char* name) {
-  const std::size_t length = std::char_traits<char>::length(name);
-  int wrong = 0;
-  char current = 'd';
-  for (std::size_t i = length; i >= 2; i -= 2) {
-    if (name[i - 1] != current) ++wrong;
-    current = name[i - 2];
-  }
-  return wrong;
 }
 
 std::string catalogueName(const char* name) {
@@ -377,41 +393,148 @@ bool ratesBetter(const ByteCandidate& x, const ByteCandidate& y) {
 // (told apart by a 64-bit hash of its characters), at most `capacity` of them (0: all). Of
 // candidates giving the same text, which rate alike, the cheaper is kept, then the one made
 // first.
+// Where each text hash is kept: open addressing with linear probing, grown at half full.
+class TextIndex {
+ public:
+  explicit TextIndex(std::size_t expected) { resize(std::max<std::size_t>(64, 4 * expected)); }
+  int find(std::uint64_t key) const {
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      if (slots_[i] < 0) return -1;
+      if (keys_[i] == key) return slots_[i];
+    }
+  }
+  void insert(std::uint64_t key, int slot) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    std::size_t i = home(key);
+    while (slots_[i] >= 0) i = (i + 1) & mask_;
+    keys_[i] = key;
+    slots_[i] = slot;
+    ++size_;
+  }
+  void erase(std::uint64_t key) {
+    std::size_t i = home(key);
+    while (keys_[i] != key || slots_[i] < 0) i = (i + 1) & mask_;
+    slots_[i] = -1;
+    --size_;
+    // Move back the entries of the run after the hole that may stand in it.
+    for (std::size_t j = (i + 1) & mask_; slots_[j] >= 0; j = (j + 1) & mask_) {
+      const std::size_t h = home(keys_[j]);
+      const bool between = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+      if (between) continue;
+      keys_[i] = keys_[j];
+      slots_[i] = slots_[j];
+      slots_[j] = -1;
+      i = j;
+    }
+  }
+
+ private:
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  void resize(std::size_t size) {
+    keys_.assign(size, 0);
+    slots_.assign(size, -1);
+    mask_ = size - 1;
+    size_ = 0;
+  }
+  void grow() {
+    const std::vector<std::uint64_t> keys = keys_;
+    const std::vector<int> slots = slots_;
+    resize(2 * keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (slots[i] >= 0) insert(keys[i], slots[i]);
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<int> slots_;  // -1: empty
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
 class Shortlist {
  public:
-  explicit Shortlist(std::size_t capacity) : capacity_(capacity) {}
+  explicit Shortlist(std::size_t capacity) : capacity_(capacity), byText_(capacity) {
+    kept_.reserve(capacity);
+    heap_.reserve(capacity);
+    place_.reserve(capacity);
+  }
   bool full() const { return capacity_ != 0 && kept_.size() >= capacity_; }
   // The rating a candidate must beat to be kept, once the list is full.
-  std::optional<double> bound(bool prune) const {
-    if (!prune || !full()) return std::nullopt;
-    return std::prev(kept_.end())->rating;
-  }
+  const std::optional<double>& bound(bool prune) const { return prune ? worst_ : kNone; }
   void add(const ByteCandidate& candidate) {
-    const auto same = byText_.find(candidate.text);
-    if (same != byText_.end()) {
-      if (!ratesBetter(candidate, *same->second)) return;
-      kept_.erase(same->second);
-      same->second = kept_.insert(candidate).first;
+    const int same = byText_.find(candidate.text);
+    if (same >= 0) {
+      if (!ratesBetter(candidate, kept_[static_cast<std::size_t>(same)])) return;
+      kept_[static_cast<std::size_t>(same)] = candidate;  // better: away from the top
+      siftDown(place_[static_cast<std::size_t>(same)]);
+      noteWorst();
       return;
     }
     if (full()) {
-      const auto worst = std::prev(kept_.end());
-      if (!ratesBetter(candidate, *worst)) return;
-      byText_.erase(worst->text);
-      kept_.erase(worst);
+      const int worst = heap_.front();
+      ByteCandidate& kept = kept_[static_cast<std::size_t>(worst)];
+      if (!ratesBetter(candidate, kept)) return;
+      byText_.erase(kept.text);
+      kept = candidate;
+      byText_.insert(candidate.text, worst);
+      siftDown(0);
+    } else {
+      const int slot = static_cast<int>(kept_.size());
+      kept_.push_back(candidate);
+      heap_.push_back(slot);
+      place_.push_back(heap_.size() - 1);
+      byText_.insert(candidate.text, slot);
+      siftUp(heap_.size() - 1);
     }
-    byText_.emplace(candidate.text, kept_.insert(candidate).first);
+    noteWorst();
   }
   // The candidates kept, best first.
-  std::vector<ByteCandidate> sorted() const { return {kept_.begin(), kept_.end()}; }
+  std::vector<ByteCandidate> sorted() const {
+    std::vector<ByteCandidate> all = kept_;
+    std::sort(all.begin(), all.end(), ratesBetter);
+    return all;
+  }
 
  private:
-  struct Better {
-    bool operator()(const ByteCandidate& x, const ByteCandidate& y) const { return ratesBetter(x, y); }
-  };
+  // The heap holds the places in kept_, the worst on top: each parent rates worse than its
+  // children.
+  bool worse(std::size_t x, std::size_t y) const {
+    return ratesBetter(kept_[static_cast<std::size_t>(heap_[y])],
+                       kept_[static_cast<std::size_t>(heap_[x])]);
+  }
+  void swapPlaces(std::size_t x, std::size_t y) {
+    std::swap(heap_[x], heap_[y]);
+    place_[static_cast<std::size_t>(heap_[x])] = x;
+    place_[static_cast<std::size_t>(heap_[y])] = y;
+  }
+  void siftUp(std::size_t at) {
+    while (at > 0 && worse(at, (at - 1) / 2)) {
+      swapPlaces(at, (at - 1) / 2);
+      at = (at - 1) / 2;
+    }
+  }
+  void siftDown(std::size_t at) {
+    while (true) {
+      std::size_t worst = at;
+      const std::size_t left = 2 * at + 1, right = left + 1;
+      if (left < heap_.size() && worse(left, worst)) worst = left;
+      if (right < heap_.size() && worse(right, worst)) worst = right;
+      if (worst == at) return;
+      swapPlaces(at, worst);
+      at = worst;
+    }
+  }
+  // The worst rating kept, once the list is full.
+  void noteWorst() {
+    if (full()) worst_ = kept_[static_cast<std::size_t>(heap_.front())].rating;
+  }
+  static inline const std::optional<double> kNone{};
   std::size_t capacity_;
-  std::set<ByteCandidate, Better> kept_;
-  std::unordered_map<std::uint64_t, std::set<ByteCandidate, Better>::iterator> byText_;
+  std::optional<double> worst_;
+  std::vector<ByteCandidate> kept_;
+  std::vector<int> heap_;            // places in kept_
+  std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
+  TextIndex byText_;
 };
 
 template <typename Values>
@@ -496,6 +619,15 @@ constexpr SingleRatings kSingleRatings = makeSingleRatings();
 
 const SingleRatings& singleRatings() { return kSingleRatings; }
 
+// std::floor of a value well inside 32 bits, without the library call the plain x86-64
+// instruction set needs for it.
+constexpr std::int32_t floorOf(double x) {
+  const auto whole = static_cast<std::int32_t>(x);  // toward zero
+  return static_cast<double>(whole) > x ? whole - 1 : whole;
+}
+static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 && floorOf(0.0) == 0,
+              "floorOf rounds down");
+
 // The rating of the sample's upper-half bytes, the byte of the k-th of them turned into
 // bytes[k] and rated by ratingOf, less the cost. With a bound (the rating of the worst
 // candidate a full shortlist keeps) it gives up, returning false, once the bytes still to come
@@ -510,7 +642,7 @@ bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, 
   // Given up when sum + rest < (bound + cost) in whole units, checked every four bytes. The
   // sums stay far inside 32 bits: a sample has at most a few thousand bytes.
   const std::int32_t needed =
-      bound ? static_cast<std::int32_t>(std::floor((*bound + cost) * kRatingUnit)) : 0;
+      bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
   std::int32_t sum = 0;
   std::size_t k = 0;
   for (; k + 4 <= width; k += 4) {
@@ -570,7 +702,7 @@ bool rateLanes(const std::uint8_t* bytes, const LaneRow* ratingOf,
   std::array<std::int32_t, kLanes> needed{};
   for (std::size_t j = 0; j < kLanes; ++j) {
     rest[j] = distinct[j] ? present.restDistinct.data() : present.rest.data();
-    needed[j] = bound ? static_cast<std::int32_t>(std::floor((*bound + cost[j]) * kRatingUnit)) : 0;
+    needed[j] = bound ? floorOf((*bound + cost[j]) * kRatingUnit) : 0;
   }
   LaneRow sum{};
   std::size_t k = 0;
@@ -642,7 +774,7 @@ struct CandidateSink {
       return;
     for (std::size_t j = 0; j < kLanes; ++j) {
       if (!distinct[j]) continue;
-      const std::optional<double> bound = shortlist.bound(prune);
+      const std::optional<double>& bound = shortlist.bound(prune);
       if (bound && rating[j] < *bound) continue;
       ByteCandidate candidate = make(static_cast<int>(j));
       candidate.cost = cost[j];
@@ -814,103 +946,241 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   }
 }
 
-void addCatalogue(const Present& present, double stepCost, const DecodeCatalogue& catalogue,
-                  CandidateSink& out) {
+// The catalogue's chains as the model walks them: the map of each pair of code pages (read a
+// byte as page x, write its character in page y) and, for each, the ratings of the bytes it
+// writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
+struct CatalogueMaps {
+  HighMap pair[kCodePageCount][kCodePageCount];
+  std::int32_t through[kCodePageCount][kCodePageCount][256];
+};
+
+const CatalogueMaps& catalogueMaps() {
+  static const CatalogueMaps maps = [] {
+    CatalogueMaps all{};
+    const std::int32_t* ofCp866 = kSingleRatings.ofByte[kModelIbm866];
+    for (int x = 0; x < kCodePageCount; ++x)
+      for (int y = 0; y < kCodePageCount; ++y) {
+        const HighMap& from = CodeTables[static_cast<std::size_t>(x)].fromPage;
+        const HighMap& to = CodeTables[static_cast<std::size_t>(y)].toPage;
+        HighMap& map = all.pair[x][y];
+        for (int k = 0; k < kHighMapSize; ++k)
+          map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
+        map[kHighMapSize] = 0;
+        for (int b = 0x80; b < 256; ++b) all.through[x][y][b] = ofCp866[highMapAt(map, b)];
+      }
+    return all;
+  }();
+  return maps;
+}
+
+// The code page of each letter of kCodePageLetters.
+constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int i = 0; i < kCodePageCount; ++i)
+    all[static_cast<unsigned char>(kCodePageLetters[i])] = static_cast<std::uint8_t>(i);
+  return all;
+}();
+
+// The pair map of two letters of a decode's name.
+const HighMap& pairOfLetters(const CatalogueMaps& maps, const char* letters) {
+  return maps.pair[kLetterIndex[static_cast<unsigned char>(letters[0])]]
+                  [kLetterIndex[static_cast<unsigned char>(letters[1])]];
+}
+
+// The map of a catalogue decode by its name (decode_catalogue.h): the special table's, or its
+// pairs' maps one after the other, as the catalogue composes them.
+HighMap catalogueMap(const char* name) {
+  if (name[0] == 's')
+    return SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(name[1]))].map;
+  const CatalogueMaps& maps = catalogueMaps();
+  HighMap map = pairOfLetters(maps, name);
+  for (const char* step = name + 2; step[0] != '\0' && step[1] != '\0'; step += 2) {
+    const HighMap& next = pairOfLetters(maps, step);
+    for (int k = 0; k < kHighMapSize; ++k)
+      map[static_cast<std::size_t>(k)] = highMapAt(next, map[static_cast<std::size_t>(k)]);
+    map[kHighMapSize] = 0;
+  }
+  return map;
+}
+
+// Every decode of the catalogue over the five code pages, in the catalogue's order (the
+// special decodes, then the chains of one, two and three pairs, each block in the order
+// buildDecodeCatalogue enumerates it), numbered by that order; made as they are rated, so
+// that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
+// through its pairs; a three-pair chain through its last pair's ratings, on the bytes its
+// two-pair prefix makes, worked out once for the nineteen chains that share it.
+void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   const std::int32_t* ofCp866 = singleRatings().ofByte[kModelIbm866];
   // The catalogue's maps are permutations of the upper half.
   const PageMaps& maps = pageMaps();
   const bool cp866Distinct = maps.pageDistinct[kModelIbm866];
-  // A three-pair chain is rated as its last pair's ratings over the bytes its two-pair prefix
-  // makes of the sample's bytes: both are worked out once for all the chains that share them.
-  // The ratings through each stored map that ends a chain, by its place among the stored maps.
-  std::vector<int> lastSlot(catalogue.storedMaps.size(), -1);
-  std::vector<std::array<std::int32_t, 256>> lastRatings;
-  auto ratingsThrough = [&](const HighMap* last) {
-    const auto place = static_cast<std::size_t>(last - catalogue.storedMaps.data());
-    if (lastSlot[place] < 0) {
-      lastSlot[place] = static_cast<int>(lastRatings.size());
-      std::array<std::int32_t, 256> through{};
-      for (int b = 0x80; b < 256; ++b) through[static_cast<std::size_t>(b)] = ofCp866[highMapAt(*last, b)];
-      lastRatings.push_back(through);
-    }
-    return lastRatings[static_cast<std::size_t>(lastSlot[place])].data();
+  const CatalogueMaps& pairs = catalogueMaps();
+  const std::size_t width = present.bytes.size();
+  std::vector<std::uint8_t> values(width);
+  // The cost of a chain by its pairs and the wrong steps it undoes.
+  double chainCosts[4][4] = {};
+  for (int length = 1; length <= 3; ++length)
+    for (int steps = 0; steps <= 3; ++steps)
+      chainCosts[length][steps] = kCatalogueCost + stepCost * steps +
+                                  kPairCost * (static_cast<double>(length) - 1);
+  int position = 0;
+  char name[kDecodeNameSize] = {};
+  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`;
+  // the candidate is made only when it is kept.
+  auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
+                  const auto& character) {
+    const int entry = position++;
+    out.add(
+        cost, values, ratings, cp866Distinct, present,
+        [&] {
+          ByteCandidate candidate;
+          candidate.kind = ReadingKind::kCatalogue;
+          candidate.entry = entry;
+          std::memcpy(candidate.name, entryName, kDecodeNameSize);
+          candidate.steps = steps;
+          candidate.cost = cost;
+          return candidate;
+        },
+        character);
   };
-  std::vector<std::uint8_t> values(present.bytes.size());
-  const HighMap* prefixOfValues = nullptr;
-  for (std::size_t position = 0; position < catalogue.entries.size(); ++position) {
-    const DecodeEntry& entry = catalogue.entries[position];
-    ByteCandidate candidate;
-    candidate.kind = ReadingKind::kCatalogue;
-    candidate.entry = static_cast<int>(position);
-    if (entry.name[0] == 's') {
-      candidate.steps = 1;
-      candidate.cost = stepCost;
-    } else {
-      candidate.steps = catalogueWrongSteps(entry.name);
-      candidate.cost = kCatalogueCost + stepCost * candidate.steps +
-                       kPairCost * (static_cast<double>(entry.length / 2) - 1);
-    }
-    if (entry.lastPair == nullptr) {
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = highMapAt(*entry.map, present.bytes[k]);
-      prefixOfValues = nullptr;
-      out.add(candidate, values, ofCp866, cp866Distinct, present,
-              [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); });
-      continue;
-    }
-    // A three-pair chain: its two-pair prefix's map, then its last pair's.
-    if (entry.map != prefixOfValues) {
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = highMapAt(*entry.map, present.bytes[k]);
-      prefixOfValues = entry.map;
-    }
-    const HighMap& last = *entry.lastPair;
-    out.add(candidate, values, ratingsThrough(entry.lastPair), cp866Distinct, present,
-            [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+  auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); };
+  for (int index = 0; index < kSpecialTableCount; ++index) {
+    const char special[kDecodeNameSize] = {'s', static_cast<char>(index % 256),
+                                           static_cast<char>(index / 256)};
+    const HighMap& map = SpecialTables[static_cast<std::size_t>(index)].map;
+    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    rate(special, stepCost, 1, ofCp866, asValues);
   }
+  // The wrong steps a chain undoes: the cp866 text was read as y_n and written as x_n, then
+  // read as y_(n-1) and written as x_(n-1), and so on; a reading is wrong when it is not the
+  // page the bytes were then in: y_n is not cp866 (page 0), y_k is not x_(k+1).
+  const int n = kCodePageCount;
+  for (int x1 = 0; x1 < n; ++x1)
+    for (int y1 = 0; y1 < n; ++y1) {
+      if (x1 != 0 && x1 == y1) continue;
+      name[0] = kCodePageLetters[x1];
+      name[1] = kCodePageLetters[y1];
+      const HighMap& map = pairs.pair[x1][y1];
+      for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+      const int steps = (y1 != 0);
+      rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
+    }
+  // The two-pair chains in the order of buildDecodeCatalogue's loops, their bytes in `values`
+  // and `name` set for each: once for their own block, once for the three-pair chains.
+  auto walkTwoPairs = [&](const auto& visit) {
+    for (int x1 = 0; x1 < n; ++x1)
+      for (int y1 = 0; y1 < n; ++y1) {
+        if (x1 == y1) continue;
+        for (int x2 = 0; x2 < n; ++x2)
+          for (int y2 = 0; y2 < n; ++y2) {
+            if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
+            name[0] = kCodePageLetters[x1];
+            name[1] = kCodePageLetters[y1];
+            name[2] = kCodePageLetters[x2];
+            name[3] = kCodePageLetters[y2];
+            const HighMap& first = pairs.pair[x1][y1];
+            const HighMap& second = pairs.pair[x2][y2];
+            for (std::size_t k = 0; k < width; ++k)
+              values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
+            visit(x2, y2, static_cast<int>(y1 != x2));
+          }
+      }
+  };
+  walkTwoPairs([&](int, int y2, int wrong) {
+    const int steps = wrong + (y2 != 0);
+    rate(name, chainCosts[2][steps], steps, ofCp866, asValues);
+  });
+  walkTwoPairs([&](int x2, int y2, int wrong) {
+    for (int x3 = 0; x3 < n; ++x3)
+      for (int y3 = 0; y3 < n; ++y3) {
+        if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
+        name[4] = kCodePageLetters[x3];
+        name[5] = kCodePageLetters[y3];
+        const HighMap& last = pairs.pair[x3][y3];
+        const int steps = wrong + (y2 != x3) + (y3 != 0);
+        rate(name, chainCosts[3][steps], steps, pairs.through[x3][y3],
+             [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+      }
+    name[4] = name[5] = '\0';
+  });
 }
 
-// The catalogue the readings are drawn from, built once per process: a run over many files
-// ranks once per file, and the catalogue depends on nothing but the page count.
-const DecodeCatalogue& modelCatalogue() {
-  static const DecodeCatalogue catalogue = buildDecodeCatalogue(kCodePageCount);
-  return catalogue;
-}
-
-Reading readingOf(const ByteCandidate& candidate) {
+// The character each upper-half byte becomes under an 8-bit candidate.
+std::array<char32_t, 128> upperHalfOf(const ByteCandidate& candidate) {
   const PageMaps& maps = pageMaps();
+  std::array<char32_t, 128> upper{};
+  switch (candidate.kind) {
+    case ReadingKind::kPage:
+      for (int b = 0x80; b <= 0xFF; ++b)
+        upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, b);
+      break;
+    case ReadingKind::kPageChain:
+      for (int b = 0x80; b <= 0xFF; ++b)
+        upper[static_cast<std::size_t>(b - 0x80)] = pageChar(
+            maps, candidate.page, undoChainByte(maps, b, candidate.chain, candidate.chainLength));
+      break;
+    case ReadingKind::kCatalogue: {
+      const HighMap map = catalogueMap(candidate.name);
+      for (int b = 0x80; b <= 0xFF; ++b)
+        upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, kModelIbm866, highMapAt(map, b));
+      break;
+    }
+    default:
+      break;
+  }
+  return upper;
+}
+
+// The same for the upper-half bytes the sample holds only; the others stay 0.
+std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Present& present) {
+  const PageMaps& maps = pageMaps();
+  std::array<char32_t, 128> upper{};
+  if (candidate.kind == ReadingKind::kCatalogue) {
+    if (candidate.name[0] == 's') return upperHalfOf(candidate);
+    const CatalogueMaps& pairs = catalogueMaps();
+    std::array<const HighMap*, 3> steps{};
+    std::size_t count = 0;
+    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+      steps[count++] = &pairOfLetters(pairs, step);
+    for (int b : present.bytes) {
+      int byte = b;
+      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
+      upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, kModelIbm866, byte);
+    }
+    return upper;
+  }
+  for (int b : present.bytes) {
+    const int byte = candidate.kind == ReadingKind::kPageChain
+                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
+                         : b;
+    upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, byte);
+  }
+  return upper;
+}
+
+// The reading of an 8-bit candidate, its score not yet set.
+Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128>& upperHalf) {
   Reading reading;
   reading.kind = candidate.kind;
   reading.steps = candidate.steps;
   reading.cost = candidate.cost;
+  reading.upperHalf = upperHalf;
   switch (candidate.kind) {
     case ReadingKind::kPage:
       reading.name = pageName(candidate.page);
-      for (int b = 0x80; b <= 0xFF; ++b)
-        reading.upperHalf[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, b);
       break;
     case ReadingKind::kPageChain:
       reading.name = chainName(candidate.page, candidate.chain, candidate.chainLength);
-      for (int b = 0x80; b <= 0xFF; ++b)
-        reading.upperHalf[static_cast<std::size_t>(b - 0x80)] =
-            pageChar(maps, candidate.page,
-                     undoChainByte(maps, b, candidate.chain, candidate.chainLength));
+      break;
+    case ReadingKind::kCatalogue:
+      reading.decodeName = candidate.name;
+      reading.name = catalogueName(candidate.name);
+      reading.cp866Map = catalogueMap(candidate.name);
       break;
     default:
       break;
   }
   return reading;
-}
-
-void fillCatalogueReading(Reading& reading, const DecodeCatalogue& catalogue, int position) {
-  const PageMaps& maps = pageMaps();
-  const DecodeEntry& entry = catalogue.entries[static_cast<std::size_t>(position)];
-  reading.decodeName = entry.name;
-  reading.name = catalogueName(entry.name);
-  reading.cp866Map = entryMap(entry);
-  for (int b = 0x80; b <= 0xFF; ++b)
-    reading.upperHalf[static_cast<std::size_t>(b - 0x80)] =
-        pageChar(maps, kModelIbm866, highMapAt(reading.cp866Map, b));
 }
 
 std::array<std::uint8_t, 256> codesOf(const std::array<char32_t, 128>& upperHalf) {
@@ -988,10 +1258,10 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
       hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);
-    const int state = modelCaseState(code);
+    const int state = caseState(code);
     if (state != 0)
       sum += count * static_cast<double>(
-                         tables.caseOf[3 * modelCaseState(code2) + modelCaseState(code1)][state - 1]);
+                         tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
   }
   ModelFit fit;
   fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
@@ -1050,6 +1320,263 @@ void poolNearCopies(std::vector<Reading>& readings, const Present& present) {
     best.confidence += r.confidence;
     r.confidence = 0;
   }
+}
+
+// The UTF-8 readings of the sample, when it is UTF-8 (cut at its end where the input goes on),
+// each scored; `characters` becomes the count of the sample's characters when there is one.
+std::vector<Reading> utf8Readings(std::string_view input, std::string_view sample, double stepCost,
+                                  std::size_t& characters) {
+  std::vector<Reading> readings;
+  const Utf8Result decoded = decodeUtf8Text(sample);
+  const bool cut = sample.size() < input.size();
+  if (decoded.errors != 0 && !(cut && decoded.errors == 1 && decoded.cutAtEnd)) return readings;
+  std::vector<std::pair<int, std::vector<int>>> shapes;
+  shapes.push_back({kModelUtf8Original, {}});
+  for (int q = 0; q < kModelPageCount; ++q) shapes.push_back({kModelUtf8Original, {q}});
+  for (int q1 = 0; q1 < kModelPageCount; ++q1)
+    for (int q2 = 0; q2 < kModelPageCount; ++q2) shapes.push_back({kModelUtf8Original, {q1, q2}});
+  for (int p = 0; p < kModelCyrillicPageCount; ++p) shapes.push_back({p, {kModelWindows1252}});
+  for (const auto& shape : shapes) {
+    const Undone undone = undoLayers(decoded.text, shape.first, shape.second, cut, true);
+    if (!undone.exact) continue;
+    Reading reading;
+    reading.kind = shape.second.empty() ? ReadingKind::kUtf8 : ReadingKind::kUtf8Mojibake;
+    if (shape.first != kModelUtf8Original) reading.original = kModelPages[shape.first];
+    for (int layer : shape.second) reading.layers.push_back(kModelPages[layer]);
+    reading.steps = static_cast<int>(shape.second.size());
+    reading.cost = stepCost * reading.steps;
+    reading.name = shape.first == kModelUtf8Original ? "utf-8" : pageName(shape.first);
+    for (int layer : shape.second) {
+      reading.name += " read as ";
+      reading.name += layer == kModelWindows1252 && !undone.needs1252 ? "latin-1" : pageName(layer);
+    }
+    const ModelFit fit = scoreCodes(undone.text);
+    reading.logLikelihood = fit.logLikelihood;
+    reading.score = fit.logLikelihood - reading.cost;
+    characters = std::min(characters, decoded.text.size());
+    readings.push_back(std::move(reading));
+  }
+  return readings;
+}
+
+// The best reading alone, with the score and the confidence that the full ranking (every
+// finalist scored, setConfidence, poolNearCopies) gives it, worked out without scoring the
+// finalists that cannot matter; nothing when another reading has the best score too (the
+// full ranking's sort then picks between them).
+//
+// A reading more than kNegligibleGap softmax units (times the scale) below the best adds
+// nothing to any sum of the confidence in double precision: its share, e^-50 of the best's
+// or less, is below half a unit in the last place of the sums it joins (the total is at least
+// the best's 1, and the pooled confidence at least the best's own). So only the readings
+// near the best are scored exactly, by scoreTriples as the full ranking scores them, and their
+// shares summed in the full ranking's order (best first: readings of equal score add equal
+// shares). The others are told apart by an upper bound of their score: the first finalist is
+// scored in full, term by term for each run of three bytes; another finalist differs from it
+// only in the runs holding a byte whose character has another model code, and every term is a
+// log-probability, at most 0, so the first finalist's score without those runs, plus the
+// runs' terms added so far (the most frequent first), bounds the score from above. A finalist
+// is given up as soon as that bound falls a gap below a score known to be reached.
+constexpr double kNegligibleGap = 50.0;
+
+// The bound above holds because no term is above 0.
+constexpr bool allLogProbabilities(const ModelTables& tables) {
+  for (const auto& row : tables.pair)
+    for (float value : row)
+      if (value > 0) return false;
+  for (const auto& row : tables.caseOf)
+    for (float value : row)
+      if (value > 0) return false;
+  for (float value : tables.lone)
+    if (value > 0) return false;
+  for (const auto& row : tables.triple)
+    for (short value : row)
+      if (value > 0) return false;
+  return true;
+}
+static_assert(allLogProbabilities(kModelTables), "every term of the score is at most 0");
+
+std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
+                                   const Finalists& finalists,
+                                   const std::vector<Reading>& utf8, const SampleTriples& triples,
+                                   const Present& present, std::size_t characters, double scale) {
+  if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
+  const ModelTables& tables = modelTables();
+  // Readings further below the best than this are negligible; the bound and the sums of
+  // terms taken in another order than scoreTriples' stay far within 1 of the exact score.
+  const double gap = kNegligibleGap * scale + 1.0;
+  const std::size_t width = present.bytes.size();
+  const std::size_t runs = triples.keys.size();
+
+  // The runs, the most frequent first, and for each of the sample's upper-half bytes the
+  // runs that hold it, as bit sets over that order.
+  std::vector<std::uint32_t> order(runs);
+  {
+    // A counting sort: the runs of each count after those of every higher count, each count's
+    // in their own order.
+    std::int32_t most = 0;
+    for (std::int32_t count : triples.counts) most = std::max(most, count);
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(most) + 2, 0);
+    for (std::int32_t count : triples.counts) ++start[static_cast<std::size_t>(most - count) + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    for (std::size_t i = 0; i < runs; ++i)
+      order[start[static_cast<std::size_t>(most - triples.counts[i])]++] =
+          static_cast<std::uint32_t>(i);
+  }
+  std::array<int, 256> place{};
+  place.fill(-1);
+  for (std::size_t k = 0; k < width; ++k)
+    place[static_cast<std::size_t>(present.bytes[k])] = static_cast<int>(k);
+  const std::size_t words = (runs + 63) / 64;
+  std::vector<std::uint64_t> holding(width * words, 0);
+  for (std::size_t p = 0; p < runs; ++p) {
+    const std::uint32_t key = triples.keys[order[p]];
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int k = place[(key >> shift) & 0xFF];
+      if (k >= 0)
+        holding[static_cast<std::size_t>(k) * words + p / 64] |= std::uint64_t{1} << (p % 64);
+    }
+  }
+  auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
+    const std::uint32_t key = triples.keys[order[p]];
+    return triples.counts[order[p]] *
+           PairScorer::term(tables, codes[key >> 16], codes[(key >> 8) & 0xFF], codes[key & 0xFF]);
+  };
+
+  const std::size_t count = finalists.size();
+  std::vector<double> exact(count, 0);  // the scores worked out by scoreTriples
+  std::vector<double> logLikelihood(count, 0);
+  std::vector<char> known(count, 0);  // 1: exact is the score; 2: bounded, in estimate
+  std::vector<double> estimate(count, 0);
+  // The upper-half characters of a finalist, for the bytes the sample holds.
+  auto charactersOf = [&](std::size_t i) {
+    return presentHalfOf(all[finalists.candidates[i]], present);
+  };
+  std::array<std::uint8_t, 256> refCodes{};
+  for (int b = 0; b < 0x80; ++b) refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (std::size_t k = 0; k < width; ++k)
+    refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
+  const ModelFit refFit = scoreTriples(triples, charactersOf(0));
+  logLikelihood[0] = refFit.logLikelihood;
+  exact[0] = refFit.logLikelihood - all[finalists.candidates[0]].cost;
+  known[0] = 1;
+  std::vector<double> refTerms(runs);
+  double refSum = triples.asciiPart;
+  for (std::size_t p = 0; p < runs; ++p) refSum += refTerms[p] = runTerm(refCodes, p);
+  double reached = exact[0];
+  for (const Reading& reading : utf8) reached = std::max(reached, reading.score);
+
+  std::vector<std::uint64_t> touched(words);
+  for (std::size_t i = 1; i < count; ++i) {
+    const double cost = all[finalists.candidates[i]].cost;
+    const std::uint8_t* finalistCodes = finalists.codesOf(i);
+    std::array<std::uint8_t, 256> codes = refCodes;
+    std::fill(touched.begin(), touched.end(), 0);
+    bool differs = false;
+    for (std::size_t k = 0; k < width; ++k) {
+      const std::size_t b = static_cast<std::size_t>(present.bytes[k]);
+      const std::uint8_t code = finalistCodes[k];
+      if (code == refCodes[b]) continue;
+      codes[b] = code;
+      differs = true;
+      for (std::size_t w = 0; w < words; ++w) touched[w] |= holding[k * words + w];
+    }
+    if (!differs) {
+      // The same model codes as the first finalist: the same terms in the same order.
+      logLikelihood[i] = logLikelihood[0];
+      exact[i] = logLikelihood[0] - cost;
+      known[i] = 1;
+      continue;
+    }
+    // The first finalist's terms of the runs left alone: summed over the shorter of the two
+    // sets of runs.
+    std::size_t touchedRuns = 0;
+    for (std::uint64_t word : touched) touchedRuns += static_cast<std::size_t>(__builtin_popcountll(word));
+    double bound = refSum;
+    if (2 * touchedRuns <= runs) {
+      for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+          bound -= refTerms[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+    } else {
+      bound = triples.asciiPart;
+      for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t left = ~touched[w];
+        if (w + 1 == words && runs % 64 != 0) left &= (std::uint64_t{1} << (runs % 64)) - 1;
+        for (; left != 0; left &= left - 1)
+          bound += refTerms[w * 64 + static_cast<std::size_t>(__builtin_ctzll(left))];
+      }
+    }
+    bool given = false;
+    for (std::size_t w = 0; w < words && !given; ++w)
+      for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1) {
+        bound += runTerm(codes, w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        if (bound - cost < reached - gap) {
+          given = true;
+          break;
+        }
+      }
+    if (given) continue;
+    estimate[i] = bound - cost;
+    known[i] = 2;
+    reached = std::max(reached, estimate[i] - 1.0);
+  }
+
+  // The readings near the best, scored exactly.
+  double high = reached;
+  for (std::size_t i = 0; i < count; ++i)
+    if (known[i] == 2) high = std::max(high, estimate[i]);
+  struct Near {
+    double score;
+    std::size_t finalist;  // count for a UTF-8 reading
+    const Reading* utf8;
+  };
+  std::vector<Near> near;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (known[i] == 2 && estimate[i] >= high - gap) {
+      const ModelFit fit = scoreTriples(triples, charactersOf(i));
+      logLikelihood[i] = fit.logLikelihood;
+      exact[i] = fit.logLikelihood - all[finalists.candidates[i]].cost;
+      known[i] = 1;
+    }
+    if (known[i] == 1) near.push_back({exact[i], i, nullptr});
+  }
+  for (const Reading& reading : utf8) near.push_back({reading.score, count, &reading});
+  std::sort(near.begin(), near.end(),
+            [](const Near& x, const Near& y) { return x.score > y.score; });
+  const double top = near.front().score;
+  if (near.size() > 1 && near[1].score == top) return std::nullopt;
+
+  double total = 0;
+  for (const Near& r : near) total += std::exp((r.score - top) / scale);
+  const Near& first = near.front();
+  Reading best = first.utf8 != nullptr ? *first.utf8
+                                       : readingOf(all[finalists.candidates[first.finalist]],
+                                                   upperHalfOf(all[finalists.candidates[first.finalist]]));
+  if (first.utf8 == nullptr) {
+    best.logLikelihood = logLikelihood[first.finalist];
+    best.score = exact[first.finalist];
+  }
+  const double mean = best.logLikelihood / static_cast<double>(characters + 1);
+  const double fit =
+      std::clamp((mean - kModelFitFloor) / (kModelFitFull - kModelFitFloor), 0.0, 1.0);
+  best.confidence = fit * std::exp((best.score - top) / scale) / total;
+  // poolNearCopies over the readings that add anything.
+  if (first.utf8 != nullptr) return best;
+  std::int64_t occurrences = 0;
+  for (std::int32_t c : present.counts) occurrences += c;
+  const std::int64_t limit = occurrences / 25;
+  if (limit == 0) return best;
+  for (std::size_t n = 1; n < near.size(); ++n) {
+    if (near[n].utf8 != nullptr) continue;
+    const std::array<char32_t, 128> upper = charactersOf(near[n].finalist);
+    std::int64_t differing = 0;
+    for (std::size_t k = 0; k < width && differing <= limit; ++k) {
+      const std::size_t b = static_cast<std::size_t>(present.bytes[k] - 0x80);
+      if (upper[b] != best.upperHalf[b]) differing += present.counts[k];
+    }
+    if (differing > limit) continue;
+    best.confidence += fit * std::exp((near[n].score - top) / scale) / total;
+  }
+  return best;
 }
 
 }  // namespace
@@ -1133,56 +1660,45 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
              present, [&](std::size_t k) { return pageChar(page, present.bytes[k]); });
   }
   addChains(present, options.stepCost, sink);
-  const DecodeCatalogue& catalogue = modelCatalogue();
-  if (options.catalogue) addCatalogue(present, options.stepCost, catalogue, sink);
+  if (options.catalogue) addCatalogue(present, options.stepCost, sink);
   const std::vector<ByteCandidate> all = shortlist.sorted();
   const SampleTriples triples = sampleTriples(sample);
-  std::unordered_map<std::uint64_t, std::size_t> texts;
-  std::vector<char32_t> values(present.bytes.size());
+  Finalists finalists;
+  finalists.width = present.bytes.size();
+  finalists.candidates.reserve(all.size());
+  finalists.codes.reserve(all.size() * finalists.width);
+  {
+    std::unordered_map<std::uint64_t, std::size_t> texts;
+    std::vector<char32_t> values(present.bytes.size());
+    for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
+      const std::array<char32_t, 128> upper = presentHalfOf(all[i], present);
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = upper[static_cast<std::size_t>(present.bytes[k] - 0x80)];
+      if (!texts.emplace(hashValues(values, 0), i).second) continue;
+      finalists.candidates.push_back(i);
+      for (char32_t c : values) finalists.codes.push_back(codeOf(c));
+    }
+  }
   std::size_t characters = sample.size();
-  for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
-    Reading reading = readingOf(all[i]);
-    if (all[i].kind == ReadingKind::kCatalogue) fillCatalogueReading(reading, catalogue, all[i].entry);
-    for (std::size_t k = 0; k < values.size(); ++k)
-      values[k] = reading.upperHalf[static_cast<std::size_t>(present.bytes[k] - 0x80)];
-    if (!texts.emplace(hashValues(values, 0), i).second) continue;
+  std::vector<Reading> utf8 = utf8Readings(input, sample, options.stepCost, characters);
+
+  if (options.bestOnly) {
+    std::optional<Reading> best =
+        bestReading(all, finalists, utf8, triples, present, characters, options.confidenceScale);
+    if (best) {
+      ranking.readings.push_back(std::move(*best));
+      return ranking;
+    }
+  }
+  for (std::size_t place : finalists.candidates) {
+    const ByteCandidate& candidate = all[place];
+    Reading reading = readingOf(candidate, upperHalfOf(candidate));
     const ModelFit fit = scoreTriples(triples, reading.upperHalf);
     reading.logLikelihood = fit.logLikelihood;
     reading.score = fit.logLikelihood - reading.cost;
     ranking.readings.push_back(std::move(reading));
   }
-
-  // The UTF-8 readings, when the sample is UTF-8.
-  const Utf8Result decoded = decodeUtf8Text(sample);
-  const bool cut = sample.size() < input.size();
-  if (decoded.errors == 0 || (cut && decoded.errors == 1 && decoded.cutAtEnd)) {
-    std::vector<std::pair<int, std::vector<int>>> shapes;
-    shapes.push_back({kModelUtf8Original, {}});
-    for (int q = 0; q < kModelPageCount; ++q) shapes.push_back({kModelUtf8Original, {q}});
-    for (int q1 = 0; q1 < kModelPageCount; ++q1)
-      for (int q2 = 0; q2 < kModelPageCount; ++q2) shapes.push_back({kModelUtf8Original, {q1, q2}});
-    for (int p = 0; p < kModelCyrillicPageCount; ++p) shapes.push_back({p, {kModelWindows1252}});
-    for (const auto& shape : shapes) {
-      const Undone undone = undoLayers(decoded.text, shape.first, shape.second, cut);
-      if (!undone.exact) continue;
-      Reading reading;
-      reading.kind = shape.second.empty() ? ReadingKind::kUtf8 : ReadingKind::kUtf8Mojibake;
-      if (shape.first != kModelUtf8Original) reading.original = kModelPages[shape.first];
-      for (int layer : shape.second) reading.layers.push_back(kModelPages[layer]);
-      reading.steps = static_cast<int>(shape.second.size());
-      reading.cost = options.stepCost * reading.steps;
-      reading.name = shape.first == kModelUtf8Original ? "utf-8" : pageName(shape.first);
-      for (int layer : shape.second) {
-        reading.name += " read as ";
-        reading.name += layer == kModelWindows1252 && !undone.needs1252 ? "latin-1" : pageName(layer);
-      }
-      const ModelFit fit = scoreCodes(undone.text);
-      reading.logLikelihood = fit.logLikelihood;
-      reading.score = fit.logLikelihood - reading.cost;
-      characters = std::min(characters, decoded.text.size());
-      ranking.readings.push_back(std::move(reading));
-    }
-  }
+  for (Reading& reading : utf8) ranking.readings.push_back(std::move(reading));
   setConfidence(ranking.readings, characters, false, options.confidenceScale);
   poolNearCopies(ranking.readings, present);
   return ranking;

@@ -34,7 +34,9 @@
 // still to come, each read as the likeliest character it could become, could not lift it into
 // the shortlist, so the shortlist is the one a full rating of every map makes. Real chains of
 // three steps are not cut short: a chain that differs from a simpler reading in one capital
-// letter only is the case they are there for.
+// letter only is the case they are there for. When only the best reading is wanted, a finalist
+// is scored in full only when it could come near the best one; the best reading, its score and
+// its confidence stay those of the full ranking.
 //
 // The confidence of a reading is its share of the probability of all scored readings (a
 // softmax of the scores divided by kModelConfidenceScale: the model's scores are sharper than
@@ -101,6 +103,10 @@ struct ModelOptions {
   double stepCost = kModelStepCost;
   // The softmax of the confidence takes the scores divided by this.
   double confidenceScale = kModelConfidenceScale;
+  // Only the best reading is wanted: the ranking holds it alone, with the score and the
+  // confidence a full ranking gives it, and the finalists that cannot change either are not
+  // scored in full.
+  bool bestOnly = false;
 };
 
 struct ModelRanking {

@@ -31,8 +31,11 @@ std::string_view rankedWindow(std::string_view sample, std::size_t limit) {
   return window;
 }
 
-ModelRanking ModelDetector::rank(const TextEvidence& text) const {
-  return rankReadings(rankedWindow(wholeCharacters(text.sample, sampleSize()), kModelSampleLimit));
+ModelRanking ModelDetector::rank(const TextEvidence& text, bool bestOnly) const {
+  ModelOptions options;
+  options.bestOnly = bestOnly;
+  return rankReadings(rankedWindow(wholeCharacters(text.sample, sampleSize()), kModelSampleLimit),
+                      options);
 }
 
 Detection ModelDetector::detect(const TextEvidence& text, const DetectSettings&) const {

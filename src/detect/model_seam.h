@@ -23,8 +23,9 @@ class ModelDetector final : public Detector {
  public:
   std::size_t sampleSize() const override { return kModelSeamSample; }
   Detection detect(const TextEvidence& text, const DetectSettings& settings) const override;
-  // The ranked readings of the text the evidence is the start of.
-  ModelRanking rank(const TextEvidence& text) const;
+  // The ranked readings of the text the evidence is the start of; with bestOnly the best
+  // alone (ModelOptions::bestOnly).
+  ModelRanking rank(const TextEvidence& text, bool bestOnly = false) const;
 };
 
 const ModelDetector& modelDetector();

@@ -247,7 +247,9 @@ void keepSample(FileCensus& census, const unsigned char* data, std::size_t size)
 
 // The second detector's best reading, named as --list names pages, and its confidence.
 std::string modelPageOfFile(const FileCensus& census) {
-  const ModelRanking ranking = rankReadings(census.sample);
+  ModelOptions options;
+  options.bestOnly = true;
+  const ModelRanking ranking = rankReadings(census.sample, options);
   const Reading& best = ranking.best();
   std::string name = best.name;
   Decode decode;

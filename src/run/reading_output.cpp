@@ -296,7 +296,9 @@ std::string explainRanking(const ModelRanking& ranking, const ModelRunSettings& 
 
 void runModelDetection(const ModelRunSettings& settings, const TextEvidence& text,
                        TextSource& source, OutputChannel& output, Messages& messages) {
-  ModelRanking ranking = modelDetector().rank(text);
+  // Without -a, -n and --explain only the best reading is written or shown.
+  const bool bestOnly = !settings.allReadings && !settings.threePages && !settings.explain;
+  ModelRanking ranking = modelDetector().rank(text, bestOnly);
   if (ranking.best().kind == ReadingKind::kAscii && hasUpperHalfBytes(text.histogram)) {
     // The upper-half bytes lie beyond the sample: the default detector's best decode, which
     // saw the counts of the whole text, with no confidence of the model's.

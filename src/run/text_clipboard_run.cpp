@@ -58,7 +58,9 @@ std::string reportLine(const std::string& reading, bool lowConfidence) {
 }
 
 ClipboardRepair byModel(std::string_view text) {
-  const ModelRanking ranking = rankReadings(text);
+  ModelOptions options;
+  options.bestOnly = true;
+  const ModelRanking ranking = rankReadings(text, options);
   const Reading& best = ranking.best();
   ClipboardRepair repair;
   repair.reportLine = reportLine(best.name, ranking.lowConfidence());

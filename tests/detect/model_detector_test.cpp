@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "detect/decode_catalogue.h"
+#include "tables/code_tables.h"
 #include "tables/standard_tables.h"
 
 namespace glifon {
@@ -379,6 +381,42 @@ TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {
   EXPECT_TRUE(sawCatalogue);
 }
 
+// The model walks the catalogue's decodes without building it: each catalogue reading must
+// carry the map the catalogue gives the decode of its name, and the wrong steps its name
+// shows (a pair reads the page the pair before wrote, the last writes cp866, or not).
+TEST(ModelDetector, CatalogueReadingsHaveTheCataloguesMapsAndSteps) {
+  const DecodeCatalogue catalogue = buildDecodeCatalogue(kCodePageCount);
+  ModelOptions everything;
+  everything.finalists = 0;
+  std::size_t seen = 0;
+  for (const std::string& input :
+       {inPage(kSentences[0], StandardPage::koi8r), inPage(kSentences[5], StandardPage::ibm866),
+        recoded(inPage(kSentences[2], StandardPage::windows1251), StandardPage::koi8r,
+                StandardPage::macCyrillic)}) {
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kCatalogue) continue;
+      ++seen;
+      const auto entry =
+          std::find_if(catalogue.entries.begin(), catalogue.entries.end(),
+                       [&](const DecodeEntry& e) { return std::string(e.name) == r.decodeName; });
+      ASSERT_NE(entry, catalogue.entries.end()) << r.decodeName;
+      EXPECT_EQ(r.cp866Map, entryMap(*entry)) << r.decodeName;
+      int wrong = 0;
+      if (r.decodeName[0] == 's') {
+        wrong = 1;
+      } else {
+        char current = 'd';
+        for (std::size_t i = r.decodeName.size(); i >= 2; i -= 2) {
+          wrong += r.decodeName[i - 1] != current;
+          current = r.decodeName[i - 2];
+        }
+      }
+      EXPECT_EQ(r.steps, wrong) << r.decodeName;
+    }
+  }
+  EXPECT_GT(seen, 1000u);
+}
+
 TEST(ModelDetector, AsciiAndEnglishStayAsTheyAre) {
   const std::string english = "The quick brown fox jumps over the lazy dog.\nls -la /tmp\n";
   const ModelRanking ranking = rankReadings(english);
@@ -492,6 +530,52 @@ TEST(ModelDetector, BoundedPrefilterMakesTheReadingsOfAFullRating) {
       EXPECT_EQ(bounded.readings[i].name, plain.readings[i].name) << i;
       EXPECT_DOUBLE_EQ(bounded.readings[i].score, plain.readings[i].score) << i;
       EXPECT_DOUBLE_EQ(bounded.readings[i].confidence, plain.readings[i].confidence) << i;
+    }
+  }
+}
+
+// Asked for the best reading alone, the ranking scores only the finalists that could change
+// it or its confidence. Its best must be the full ranking's, with the same score and the same
+// confidence to the last bit: on every mangling, chains, snippets of a few letters, random
+// bytes, and two bytes whose two best readings score alike (the full ranking decides those).
+TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
+  std::vector<std::string> inputs;
+  for (const char* sentence : kSentences)
+    for (const Mangling& mangling : kManglings) inputs.push_back(mangling.make(sentence));
+  for (const char* word : {"да", "Ёж", "СССР", "привет, мир", "Том 5, с. 10"})
+    for (const Mangling& mangling : kManglings) inputs.push_back(mangling.make(word));
+  inputs.push_back(recoded(recoded(recoded(inPage(kSentences[3], StandardPage::ibm866),
+                                           StandardPage::koi8r, StandardPage::windows1251),
+                                   StandardPage::iso88595, StandardPage::koi8r),
+                           StandardPage::macCyrillic, StandardPage::ibm866));
+  std::string paragraph;
+  for (const char* sentence : kSentences) paragraph += std::string(sentence) + "\n";
+  inputs.push_back(inPage(paragraph, StandardPage::koi8r));
+  inputs.push_back(mojibake(paragraph, StandardPage::windows1251));
+  std::uint32_t x = 2024;
+  for (std::size_t size : {1u, 3u, 40u, 600u, 5000u}) {
+    std::string noise;
+    for (std::size_t i = 0; i < size; ++i) {
+      x = x * 1103515245u + 12345u;
+      noise += static_cast<char>(x >> 24);
+    }
+    inputs.push_back(noise);
+  }
+  inputs.push_back("\xC7\xC7");  // koi8-r and koi8-r read as iso-8859-5 score alike
+  ModelOptions alone;
+  alone.bestOnly = true;
+  for (const std::string& input : inputs) {
+    const ModelRanking full = rankReadings(input);
+    const ModelRanking quick = rankReadings(input, alone);
+    EXPECT_EQ(quick.best().name, full.best().name) << input;
+    EXPECT_EQ(quick.best().score, full.best().score) << input;
+    EXPECT_EQ(quick.best().logLikelihood, full.best().logLikelihood) << input;
+    EXPECT_EQ(quick.best().confidence, full.best().confidence) << input;
+    EXPECT_EQ(quick.best().upperHalf, full.best().upperHalf) << input;
+    EXPECT_EQ(quick.best().decodeName, full.best().decodeName) << input;
+    EXPECT_EQ(quick.sampleSize, full.sampleSize);
+    if (full.readings.size() > 1 && full.readings[0].score != full.readings[1].score) {
+      EXPECT_EQ(quick.readings.size(), 1u) << input;
     }
   }
 }

@@ -46,6 +46,16 @@ void SpoolFile::putBytes(const unsigned char* data, std::size_t count) {
   copyBuffered(data, count, pos_, end_, [this] { flushWrites(); });
 }
 
+void SpoolFile::restartWriting() {
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    fail(prefixedErrorLine("Error writing tmpfile", errno));
+  }
+  length_ = 0;
+  readPos_ = 0;
+  pos_ = buffer_.data();
+}
+
 void SpoolFile::finishWriting() {
   flushWrites();
   errno = 0;

@@ -33,6 +33,8 @@ class SpoolFile {
     *pos_++ = static_cast<unsigned char>(c);
   }
   void putBytes(const unsigned char* data, std::size_t count);
+  // Drops everything written, and writing starts again at the first byte.
+  void restartWriting();
   // Writes out what is buffered; a write error ends the process with "Error writing tmpfile".
   void finishWriting();
 

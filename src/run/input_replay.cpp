@@ -5,6 +5,8 @@
 
 #include "base/failure.h"
 #include "io/text_kernels.h"
+#include "run/pair_counter.h"
+#include "run/parallel_reading.h"
 #include "run/passes.h"
 
 namespace glifon {
@@ -31,15 +33,62 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
   settings_ = settings;
   start_ = start;
   length_ = 0;
+  parallelBytes_ = 0;
   in.setWatcher(this);
   return true;
 }
 
-void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings,
-                            Histogram& histogram, TextSample* sample, Utf8Census* census) {
-  filterInput(in, settings, histogram, nullptr, sample, census);
+void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                            TextSample* sample, Utf8Census* census) {
+  if (sample == nullptr && settings.readHelpers > 0) {
+    firstPassInParallel(in, settings, histogram, census);
+  } else {
+    filterInput(in, settings, histogram, nullptr, sample, census);
+  }
   spool_->finishWriting();
-  length_ = in_->streamBytesRead();
+  length_ = in_->streamBytesRead() + parallelBytes_;
+}
+
+// Nothing of the text is kept, so its blocks may be read in any order (parallel_reading.h),
+// once the census, which reads the text in order, has decided: until then the blocks are
+// read here one after the other, and the watcher records them as ever. A file that changed
+// beneath the blocks read at once is read once more from the start, one block after the
+// other, with the counts, the census and the records started afresh.
+void InputReplay::firstPassInParallel(InputChannel& in, const SpoolSettings& settings,
+                                      Histogram& histogram, Utf8Census* census) {
+  {
+    PairCounter head(histogram);
+    while (census != nullptr && !census->decided() && in.fill()) {
+      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
+      head.add(in.bufferedBegin(), count);
+      census->feed(in.bufferedBegin(), count);
+      in.consume(count);
+    }
+    head.fold();
+  }
+  if (in.streamEnded()) return;
+  const std::uint64_t offset = static_cast<std::uint64_t>(start_) + in.streamBytesRead();
+  const ParallelBlocks done = readBlocksInParallel(
+      in.stream(), offset, kChannelBufferSize, settings.readHelpers, histogram,
+      [this](std::uint64_t fingerprint) {
+        spool_->putBytes(reinterpret_cast<const unsigned char*>(&fingerprint), sizeof fingerprint);
+      });
+  switch (done.outcome) {
+    case ParallelBlocks::Outcome::kRead:
+      if (done.error != 0) in.failRead(done.error);
+      parallelBytes_ = done.bytes;
+      return;
+    case ParallelBlocks::Outcome::kNoHelper:
+      filterInput(in, settings, histogram, nullptr, nullptr, census);
+      return;
+    case ParallelBlocks::Outcome::kChanged:
+      resetHistogram(histogram);
+      if (census != nullptr) *census = Utf8Census();
+      spool_->restartWriting();
+      in.restartAt(start_);
+      filterInput(in, settings, histogram, nullptr, nullptr, census);
+      return;
+  }
 }
 
 void InputReplay::writeThrough(const ByteTable& table, OutputChannel& output) {

@@ -69,6 +69,8 @@ class InputReplay final : public TextSource, public ReadWatcher {
  private:
   enum class Mode { kOff, kRecording, kChecking };
 
+  void firstPassInParallel(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                           Utf8Census* census);
   [[noreturn]] void failChanged();
   std::uint64_t nextRecord();
 
@@ -77,7 +79,8 @@ class InputReplay final : public TextSource, public ReadWatcher {
   SpoolFile* spool_ = nullptr;
   SpoolSettings settings_;
   long start_ = 0;
-  std::uint64_t length_ = 0;  // bytes the first pass read
+  std::uint64_t length_ = 0;         // bytes the first pass read
+  std::uint64_t parallelBytes_ = 0;  // of them, read past the stream by parallel_reading.h
   const unsigned char* records_ = nullptr;
   std::size_t recordsLeft_ = 0;
 };

@@ -40,6 +40,7 @@
 #include "io/stream_sink.h"
 #include "platform/file_identity.h"
 #include "platform/interrupts.h"
+#include "platform/jobs.h"
 #include "platform/terminal.h"
 #include "platform/standard_descriptors.h"
 #include "platform/test_seam.h"
@@ -49,6 +50,7 @@
 #include "run/direct_input.h"
 #include "run/file_rewrite.h"
 #include "run/input_replay.h"
+#include "run/parallel_reading.h"
 #include "run/passes.h"
 #include "run/reading_output.h"
 #include "run/run_plan.h"
@@ -199,6 +201,8 @@ SpoolSettings spoolSettingsFor(const Options& options) {
   settings.normaliseLineEnds = !options.useClipboard;
   settings.qpDecode = options.qpDecode;
   settings.qpChar = options.qpChar;
+  // The jobs of a batch already keep the processors busy.
+  settings.readHelpers = options.inPlace ? 0 : readHelpersFor(processorCount());
   return settings;
 }
 

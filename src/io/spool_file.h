@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "io/byte_buffer.h"
@@ -18,7 +19,7 @@ namespace glifon {
 
 class SpoolFile {
  public:
-  SpoolFile() = default;
+  SpoolFile();
   SpoolFile(const SpoolFile&) = delete;
   SpoolFile& operator=(const SpoolFile&) = delete;
   ~SpoolFile();
@@ -27,6 +28,11 @@ class SpoolFile {
   void create();
   // Takes an already open file for update instead (tests).
   void adopt(std::FILE* file);
+  // Writes behind the run from the first full buffer on, where the build has helper threads
+  // (platform/helper_thread.h): a helper writes each full buffer while the run fills the
+  // next. A write that fails ends the process as ever, with the same message, at the next
+  // buffer handed over or at finishWriting.
+  void writeBehind() { writeBehind_ = true; }
 
   void put(int c) {
     if (pos_ == end_) flushWrites();
@@ -46,20 +52,25 @@ class SpoolFile {
 
   std::FILE* file() const { return file_; }
   // Bytes written.
-  std::uint64_t length() const {
-    return length_ + static_cast<std::uint64_t>(pos_ - buffer_.data());
-  }
+  std::uint64_t length() const { return length_ + static_cast<std::uint64_t>(pos_ - base_); }
+
+  struct Writer;
 
  private:
   void flushWrites();
+  void endWriter();
 
   std::FILE* file_ = nullptr;
   // Bytes written and flushed.
   std::uint64_t length_ = 0;
   std::uint64_t readPos_ = 0;
   ByteBuffer buffer_;
+  // The buffer being written into: buffer_, or the writer's.
+  unsigned char* base_ = nullptr;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;
+  bool writeBehind_ = false;
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace glifon

@@ -295,6 +295,8 @@ int runConversion(const Options& options, const StandardDescriptors& descriptors
   } else {
     run.text = readAgain ? static_cast<TextSource*>(&run.replay) : &run.copy;
   }
+  // A text copied into the spool is written behind the first pass where helpers may be had.
+  if (run.text == &run.copy && settings.readHelpers > 0) run.spool.writeBehind();
   // The detector sees the start of the text only when it asks to.
   // The second detector only when it is asked for and has something to tell.
   const bool byModel = run.options.detector == DetectorChoice::kModel &&

@@ -7,6 +7,7 @@
 #include "io/buffered_copy.h"
 #include "io/byte_channel.h"
 #include "platform/helper_thread.h"
+#include "platform/jobs.h"
 #include "platform/platform.h"
 
 namespace glifon {
@@ -90,16 +91,18 @@ void SpoolFile::adopt(std::FILE* file) {
 
 void SpoolFile::flushWrites() {
   const std::size_t count = static_cast<std::size_t>(pos_ - base_);
+  // The first full buffer starts the helper, if there is another processor for it to write
+  // on: else the writes would take as long, and the hand-overs more.
   if (writer_ == nullptr && writeBehind_ && count == buffer_.size()) {
+    writeBehind_ = false;
     auto writer = std::make_unique<Writer>();
     writer->file = file_;
     for (ByteBuffer& buffer : writer->buffers) buffer.allocate(kChannelBufferSize);
-    if (writer->thread.start(&Writer::run, writer.get())) {
+    if (processorCount() > 1 && writer->thread.start(&Writer::run, writer.get())) {
       writer_ = std::move(writer);
       std::memcpy(writer_->buffers[0].data(), base_, count);
       base_ = writer_->buffers[0].data();
     }
-    writeBehind_ = false;
   }
   if (writer_ != nullptr) {
     Writer& w = *writer_;

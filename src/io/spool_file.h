@@ -29,9 +29,9 @@ class SpoolFile {
   // Takes an already open file for update instead (tests).
   void adopt(std::FILE* file);
   // Writes behind the run from the first full buffer on, where the build has helper threads
-  // (platform/helper_thread.h): a helper writes each full buffer while the run fills the
-  // next. A write that fails ends the process as ever, with the same message, at the next
-  // buffer handed over or at finishWriting.
+  // (platform/helper_thread.h) and there is another processor: a helper writes each full
+  // buffer while the run fills the next. A write that fails ends the process as ever, with the same
+  // message, at the next buffer handed over or at finishWriting.
   void writeBehind() { writeBehind_ = true; }
 
   void put(int c) {

@@ -10,6 +10,7 @@
 #include "io/text_kernels.h"
 #include "platform/file_identity.h"
 #include "platform/helper_thread.h"
+#include "platform/jobs.h"
 #include "run/pair_counter.h"
 
 namespace glifon {
@@ -128,6 +129,7 @@ ParallelBlocks readBlocksInParallel(std::FILE* stream, std::uint64_t offset, std
   shared->offset = offset;
   shared->blockSize = blockSize;
   shared->record = &record;
+  if (helpers > 0) helpers = std::min(helpers, processorCount() - 1);
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned k = 0; k <= helpers; ++k) {
     auto worker = std::make_unique<Worker>();
@@ -169,10 +171,6 @@ ParallelBlocks readBlocksInParallel(std::FILE* stream, std::uint64_t offset, std
   done.bytes = s.bytes;
   done.error = s.error;
   return done;
-}
-
-unsigned readHelpersFor(unsigned processors) {
-  return processors <= 1 ? 0 : std::min(processors - 1, 2u);
 }
 
 }  // namespace glifon

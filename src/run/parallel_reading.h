@@ -41,7 +41,8 @@ struct ParallelBlocks {
 };
 
 // Reads stream's file from offset on, blockSize bytes a block, up to the first block that
-// comes short, with the run's thread and up to helpers more; adds the count of every byte read
+// comes short, with the run's thread and up to helpers more (never more than there are other
+// processors); adds the count of every byte read
 // to histogram, and hands the fingerprint of every block that holds any byte to record, block
 // after block, on the run's thread. A failure thrown by record stops every thread and is
 // thrown on.
@@ -49,8 +50,8 @@ ParallelBlocks readBlocksInParallel(std::FILE* stream, std::uint64_t offset, std
                                     unsigned helpers, Histogram& histogram,
                                     const std::function<void(std::uint64_t)>& record);
 
-// The helpers that may read beside a run: one fewer than the processors, at most 2.
-unsigned readHelpersFor(unsigned processors);
+// The helpers that may read beside a run, where there are as many processors more.
+constexpr unsigned kReadHelpers = 2;
 
 }  // namespace glifon
 

@@ -40,7 +40,6 @@
 #include "io/stream_sink.h"
 #include "platform/file_identity.h"
 #include "platform/interrupts.h"
-#include "platform/jobs.h"
 #include "platform/terminal.h"
 #include "platform/standard_descriptors.h"
 #include "platform/test_seam.h"
@@ -202,7 +201,7 @@ SpoolSettings spoolSettingsFor(const Options& options) {
   settings.qpDecode = options.qpDecode;
   settings.qpChar = options.qpChar;
   // The jobs of a batch already keep the processors busy.
-  settings.readHelpers = options.inPlace ? 0 : readHelpersFor(processorCount());
+  settings.readHelpers = options.inPlace ? 0 : kReadHelpers;
   return settings;
 }
 

@@ -14,15 +14,17 @@
 
 #include "io/text_kernels.h"
 #include "platform/helper_thread.h"
+#include "platform/jobs.h"
 
 namespace glifon {
 namespace {
 
-bool buildHasThreads() {
+// Helpers are had where the build has threads and there is another processor to run them.
+bool helpersCanBeHad() {
   HelperThread thread;
   const bool started = thread.start([](void*) {}, nullptr);
   thread.join();
-  return started;
+  return started && processorCount() > 1;
 }
 
 // A file of the test's own: the tests may run at the same time, each in a process of its own.
@@ -58,7 +60,7 @@ Expected readOneAfterTheOther(const std::string& text, std::size_t blockSize) {
 }
 
 TEST(ParallelReading, GivesWhatReadingTheBlocksInTurnGives) {
-  const bool threads = buildHasThreads();
+  const bool threads = helpersCanBeHad();
   std::mt19937 random(18);
   constexpr std::size_t kBlock = 64;
   // Around a block's end, and past the ring of blocks posted (1024 blocks of 64 bytes).
@@ -107,7 +109,7 @@ TEST(ParallelReading, GivesWhatReadingTheBlocksInTurnGives) {
 }
 
 TEST(ParallelReading, AFailureHandingOnARecordStopsEveryThread) {
-  if (!buildHasThreads()) GTEST_SKIP() << "this build has no threads";
+  if (!helpersCanBeHad()) GTEST_SKIP() << "no helpers to be had here";
   const std::string path = scratchPath();
   {
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -4,8 +4,8 @@
 // Work beside the run on a thread of its own, where the build has threads (POSIX); the other
 // builds have none, and the caller does the work itself.
 //
-// A helper runs one function to its end, with every interrupt signal blocked (they reach the
-// run's own thread), and is joined before its work's data goes. The caller and a helper hand
+// A helper runs one function to its end, with every signal blocked (interrupts reach the
+// run's own thread, and its handlers), and is joined before its work's data goes. The caller and a helper hand
 // work over through HandOvers: a count that post raises and wait lowers, waiting while it is
 // 0. A short wait is spent spinning, a longer one asleep.
 

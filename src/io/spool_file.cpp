@@ -1,5 +1,6 @@
 #include "io/spool_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,10 +25,11 @@ struct SpoolFile::Writer {
       ready.wait();
       const std::size_t count = lengths[b];
       if (count == 0) break;
-      if (error == 0) {
+      if (error.load(std::memory_order_relaxed) == 0) {
         errno = 0;
-        if (std::fwrite(buffers[b].data(), 1, count, file) != count)
-          error = errno != 0 ? errno : EIO;
+        if (std::fwrite(buffers[b].data(), 1, count, file) != count) {
+          error.store(errno != 0 ? errno : EIO, std::memory_order_relaxed);
+        }
       }
       room.post();
     }
@@ -39,7 +41,7 @@ struct SpoolFile::Writer {
   unsigned filling = 0;                // the run's buffer
   HandOver ready{0};                   // buffers handed over, not yet taken up
   HandOver room{int{kBuffers} - 1};    // written buffers the run may take
-  int error = 0;                       // the errno of the first write that failed
+  std::atomic<int> error{0};           // the errno of the first write that failed
   HelperThread thread;
 };
 
@@ -113,7 +115,9 @@ void SpoolFile::flushWrites() {
       w.room.wait();
       length_ += count;
     }
-    if (w.error != 0) fail(prefixedErrorLine("Error writing tmpfile", w.error));
+    if (const int error = w.error.load(std::memory_order_relaxed)) {
+      fail(prefixedErrorLine("Error writing tmpfile", error));
+    }
     base_ = pos_ = w.buffers[w.filling].data();
     end_ = base_ + kChannelBufferSize;
     return;
@@ -144,7 +148,7 @@ void SpoolFile::finishWriting() {
   flushWrites();
   if (writer_ != nullptr) {
     endWriter();
-    const int error = writer_->error;
+    const int error = writer_->error.load(std::memory_order_relaxed);
     writer_.reset();
     if (error != 0) fail(prefixedErrorLine("Error writing tmpfile", error));
   }

@@ -7,6 +7,7 @@ add_library(glifon_platform OBJECT
   src/platform/rewrite_steps_none.cpp
   src/platform/interrupts_none.cpp
   src/platform/jobs_none.cpp
+  src/platform/helper_thread_none.cpp
   src/platform/terminal_posix.cpp
   src/platform/standard_descriptors_none.cpp
   src/platform/utf8_terminal_none.cpp

@@ -15,6 +15,7 @@ if(CMAKE_CROSSCOMPILING)
     src/platform/rewrite_steps_none.cpp
     src/platform/interrupts_none.cpp
     src/platform/jobs_none.cpp
+    src/platform/helper_thread_none.cpp
     src/platform/terminal_win32.cpp
     src/platform/standard_descriptors_none.cpp
     src/platform/utf8_terminal_none.cpp

@@ -5,6 +5,7 @@ add_library(glifon_platform OBJECT
   src/platform/rewrite_steps_posix.cpp
   src/platform/interrupts_posix.cpp
   src/platform/jobs_posix.cpp
+  src/platform/helper_thread_posix.cpp
   src/platform/terminal_posix.cpp
   src/platform/standard_descriptors_posix.cpp
   src/platform/posix_files.cpp

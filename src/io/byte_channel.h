@@ -75,6 +75,10 @@ class InputChannel {
     limited_ = true;
   }
   void setWatcher(ReadWatcher* watcher) { watcher_ = watcher; }
+  // Stream input: a read came short, and no more reads are made.
+  bool streamEnded() const { return atEnd_; }
+  // Ends the run as a read of the stream that failed with error does.
+  [[noreturn]] void failRead(int error);
   // Bytes read from the stream since openStream or restartAt.
   std::uint64_t streamBytesRead() const { return streamBytesRead_; }
   // Where the read position stands within the text given to openText.
@@ -82,7 +86,6 @@ class InputChannel {
 
  private:
   int refill();
-  [[noreturn]] void failRead(int error);
 
   // Room before the buffer for bytes given back right after a refill.
   static constexpr std::size_t kGiveBackRoom = 16;

@@ -1,5 +1,6 @@
 #include "io/spool_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -7,12 +8,70 @@
 #include "io/buffered_copy.h"
 #include "io/byte_channel.h"
 #include "platform/file_identity.h"
+#include "platform/helper_thread.h"
+#include "platform/jobs.h"
 #include "platform/platform.h"
 
 namespace glifon {
 
+// The helper that writes behind, and its buffers: the run fills one while the helper writes
+// the others in the order they were handed over.
+struct SpoolFile::Writer {
+  static constexpr unsigned kBuffers = 3;
+
+  static void run(void* self) { static_cast<Writer*>(self)->writeBuffers(); }
+
+  void writeBuffers() {
+    for (unsigned b = 0;; b = (b + 1) % kBuffers) {
+      ready.wait();
+      const std::size_t count = lengths[b];
+      if (count == 0) break;
+      if (error.load(std::memory_order_relaxed) == 0) {
+        errno = 0;
+        if (std::fwrite(buffers[b].data(), 1, count, file) != count) {
+          error.store(errno != 0 ? errno : EIO, std::memory_order_relaxed);
+        }
+      }
+      room.post();
+    }
+  }
+
+  std::FILE* file = nullptr;
+  ByteBuffer buffers[kBuffers];
+  std::size_t lengths[kBuffers] = {};  // bytes handed over; 0 ends the helper
+  unsigned filling = 0;                // the run's buffer
+  HandOver ready{0};                   // buffers handed over, not yet taken up
+  HandOver room{int{kBuffers} - 1};    // written buffers the run may take
+  std::atomic<int> error{0};           // the errno of the first write that failed
+  HelperThread thread;
+};
+
+SpoolFile::SpoolFile() = default;
+
 SpoolFile::~SpoolFile() {
+  endWriter();
   if (file_ != nullptr) std::fclose(file_);
+}
+
+// Hands over what the run's buffer holds and the end, and waits for the helper to end.
+// Returns nothing about errors: the caller looks at writer_->error.
+void SpoolFile::endWriter() {
+  if (writer_ == nullptr) return;
+  Writer& w = *writer_;
+  const std::size_t count = static_cast<std::size_t>(pos_ - base_);
+  if (count > 0) {
+    w.lengths[w.filling] = count;
+    w.ready.post();
+    w.filling = (w.filling + 1) % Writer::kBuffers;
+    w.room.wait();
+    length_ += count;
+  }
+  // The end, in the run's buffer: the helper comes to it after every buffer handed over.
+  w.lengths[w.filling] = 0;
+  w.ready.post();
+  w.thread.join();
+  base_ = pos_ = buffer_.data();
+  end_ = base_ + buffer_.size();
 }
 
 void SpoolFile::create() {
@@ -34,28 +93,86 @@ void SpoolFile::start(std::FILE* file) {
   length_ = 0;
   readPos_ = 0;
   buffer_.allocate(kChannelBufferSize);
-  pos_ = buffer_.data();
+  base_ = pos_ = buffer_.data();
   end_ = pos_ + buffer_.size();
 }
 
 void SpoolFile::flushWrites() {
   if (file_ == nullptr) makeFile();
-  const std::size_t count = static_cast<std::size_t>(pos_ - buffer_.data());
+  const std::size_t count = static_cast<std::size_t>(pos_ - base_);
+  // The first full buffer starts the helper, if there is another processor for it to write
+  // on: else the writes would take as long, and the hand-overs more.
+  if (writer_ == nullptr && writeBehind_ && count == buffer_.size()) {
+    writeBehind_ = false;
+    auto writer = std::make_unique<Writer>();
+    writer->file = file_;
+    for (ByteBuffer& buffer : writer->buffers) buffer.allocate(kChannelBufferSize);
+    if (processorCount() > 1 && writer->thread.start(&Writer::run, writer.get())) {
+      writer_ = std::move(writer);
+      std::memcpy(writer_->buffers[0].data(), base_, count);
+      base_ = writer_->buffers[0].data();
+    }
+  }
+  if (writer_ != nullptr) {
+    Writer& w = *writer_;
+    if (count > 0) {
+      w.lengths[w.filling] = count;
+      w.ready.post();
+      w.filling = (w.filling + 1) % Writer::kBuffers;
+      w.room.wait();
+      length_ += count;
+    }
+    if (const int error = w.error.load(std::memory_order_relaxed)) {
+      fail(prefixedErrorLine("Error writing tmpfile", error));
+    }
+    base_ = pos_ = w.buffers[w.filling].data();
+    end_ = base_ + kChannelBufferSize;
+    return;
+  }
   errno = 0;
-  if (count > 0 && std::fwrite(buffer_.data(), 1, count, file_) != count) {
+  if (count > 0 && std::fwrite(base_, 1, count, file_) != count) {
     fail(prefixedErrorLine("Error writing tmpfile", errno));
   }
   length_ += count;
-  pos_ = buffer_.data();
+  pos_ = base_;
 }
 
 void SpoolFile::putBytes(const unsigned char* data, std::size_t count) {
   copyBuffered(data, count, pos_, end_, [this] { flushWrites(); });
 }
 
+void SpoolFile::restartWriting() {
+  if (writer_ != nullptr) {
+    // What was handed over is written, and dropped with the rest; the run's own buffer
+    // takes the writes from here.
+    const int error = writer_->error.load(std::memory_order_relaxed);
+    pos_ = base_;
+    endWriter();
+    writer_.reset();
+    if (error != 0) fail(prefixedErrorLine("Error writing tmpfile", error));
+  }
+  length_ = 0;
+  readPos_ = 0;
+  pos_ = base_;
+  if (file_ == nullptr) return;  // the buffer held it all
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    fail(prefixedErrorLine("Error writing tmpfile", errno));
+  }
+  length_ = 0;
+  readPos_ = 0;
+  pos_ = base_;
+}
+
 void SpoolFile::finishWriting() {
   if (file_ == nullptr && !fileSizeLimitedBelow(length())) return;  // the buffer holds it all
   flushWrites();
+  if (writer_ != nullptr) {
+    endWriter();
+    const int error = writer_->error.load(std::memory_order_relaxed);
+    writer_.reset();
+    if (error != 0) fail(prefixedErrorLine("Error writing tmpfile", error));
+  }
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) {
     fail(prefixedErrorLine("Error writing tmpfile", errno));

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "io/byte_buffer.h"
@@ -25,7 +26,7 @@ namespace glifon {
 
 class SpoolFile {
  public:
-  SpoolFile() = default;
+  SpoolFile();
   SpoolFile(const SpoolFile&) = delete;
   SpoolFile& operator=(const SpoolFile&) = delete;
   ~SpoolFile();
@@ -36,12 +37,19 @@ class SpoolFile {
   void create();
   // Takes an already open file for update instead (tests).
   void adopt(std::FILE* file);
+  // Writes behind the run from the first full buffer on, where the build has helper threads
+  // (platform/helper_thread.h) and there is another processor: a helper writes each full
+  // buffer while the run fills the next. A write that fails ends the process as ever, with the same
+  // message, at the next buffer handed over or at finishWriting.
+  void writeBehind() { writeBehind_ = true; }
 
   void put(int c) {
     if (pos_ == end_) flushWrites();
     *pos_++ = static_cast<unsigned char>(c);
   }
   void putBytes(const unsigned char* data, std::size_t count);
+  // Drops everything written, and writing starts again at the first byte.
+  void restartWriting();
   // Writes out what is buffered; a write error ends the process with "Error writing tmpfile".
   void finishWriting();
 
@@ -54,22 +62,27 @@ class SpoolFile {
   // Null while the text is in the buffer alone.
   std::FILE* file() const { return file_; }
   // Bytes written.
-  std::uint64_t length() const {
-    return length_ + static_cast<std::uint64_t>(pos_ - buffer_.data());
-  }
+  std::uint64_t length() const { return length_ + static_cast<std::uint64_t>(pos_ - base_); }
+
+  struct Writer;
 
  private:
   void start(std::FILE* file);
   void flushWrites();
   void makeFile();
+  void endWriter();
 
   std::FILE* file_ = nullptr;
   // Bytes written and flushed.
   std::uint64_t length_ = 0;
   std::uint64_t readPos_ = 0;
   ByteBuffer buffer_;
+  // The buffer being written into: buffer_, or the writer's.
+  unsigned char* base_ = nullptr;
   unsigned char* pos_ = nullptr;
   unsigned char* end_ = nullptr;
+  bool writeBehind_ = false;
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace glifon

@@ -5,6 +5,7 @@
 // reach the same file. A build that cannot tell answers false everywhere, and the input is
 // then always copied into the spool.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,6 +33,12 @@ bool fileSizeLimitedBelow(std::uint64_t bytes);
 
 // The byte offset of a stream that nothing has been read from yet, or -1.
 long streamOffset(std::FILE* stream);
+
+// Reads up to count bytes of the stream's file at a byte offset, as fread would (until count
+// bytes or the end of the file), without moving the stream or touching its buffer; any number
+// of threads may read one file so at once. Returns the bytes read, or -1 with errno set (ENOSYS
+// where the build cannot).
+long long readStreamAt(std::FILE* stream, void* to, std::size_t count, std::uint64_t offset);
 
 // When the stream reads a pipe whose buffer the system lets the process enlarge, enlarges it,
 // so that the writer and the program take turns far less often; anything else stays as it is.

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/file_identity.h"
 
@@ -39,6 +42,20 @@ bool fileSizeLimitedBelow(std::uint64_t bytes) {
 }
 
 long streamOffset(std::FILE* stream) { return std::ftell(stream); }
+
+long long readStreamAt(std::FILE* stream, void* to, std::size_t count, std::uint64_t offset) {
+  const int fd = fileno(stream);
+  auto* const bytes = static_cast<unsigned char*>(to);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd, bytes + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(got);
+}
 
 void widenPipe(std::FILE* stream) {
 #ifdef F_SETPIPE_SZ

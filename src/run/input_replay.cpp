@@ -5,6 +5,8 @@
 
 #include "base/failure.h"
 #include "io/text_kernels.h"
+#include "run/pair_counter.h"
+#include "run/parallel_reading.h"
 #include "run/passes.h"
 
 namespace glifon {
@@ -31,21 +33,71 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
   settings_ = settings;
   start_ = start;
   length_ = 0;
+  parallelBytes_ = 0;
   in.setWatcher(this);
   return true;
 }
 
 void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                             TextSample* sample, Utf8Census* census) {
-  const bool countAgain = filterInput(in, settings, histogram, nullptr, sample, census);
+  const bool countAgain = sample == nullptr && settings.readHelpers > 0
+                              ? firstPassInParallel(in, settings, histogram, census)
+                              : filterInput(in, settings, histogram, nullptr, sample, census);
   spool_->finishWriting();
-  length_ = in_->streamBytesRead();
+  length_ = in_->streamBytesRead() + parallelBytes_;
   if (countAgain) {
     // The census turned down a text whose counts it had let go: the input read once more,
     // checked like an output pass, for them alone.
     readAgain();
     filterInput(*in_, settings_, histogram, nullptr, nullptr);
   }
+}
+
+// Nothing of the text is kept, so its blocks may be read in any order (parallel_reading.h),
+// once the census, which reads the text in order, has decided and the counts are taken from
+// there on: until then the blocks are read here one after the other, as filterInput reads
+// them, and the watcher records them as ever. A file that changed beneath the blocks read at
+// once is read once more from the start, one block after the other, with the counts, the
+// census and the records started afresh. Returns filterInput's answer.
+bool InputReplay::firstPassInParallel(InputChannel& in, const SpoolSettings& settings,
+                                      Histogram& histogram, Utf8Census* census) {
+  CountChoice choice(census);
+  {
+    PairCounter head(histogram);
+    while (!choice.countsNext() && in.fill()) {
+      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
+      if (choice.counts(in.bufferedBegin(), count)) head.add(in.bufferedBegin(), count);
+      in.consume(count);
+    }
+    head.fold();
+  }
+  if (!choice.countsNext()) {
+    // The text may be UTF-8 after all, or its counts are to be made over the whole of it.
+    while (in.fill()) in.consume(static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin()));
+    return choice.countsLeftOut();
+  }
+  if (in.streamEnded()) return false;
+  const std::uint64_t offset = static_cast<std::uint64_t>(start_) + in.streamBytesRead();
+  const ParallelBlocks done = readBlocksInParallel(
+      in.stream(), offset, kChannelBufferSize, settings.readHelpers, histogram,
+      [this](std::uint64_t fingerprint) {
+        spool_->putBytes(reinterpret_cast<const unsigned char*>(&fingerprint), sizeof fingerprint);
+      });
+  switch (done.outcome) {
+    case ParallelBlocks::Outcome::kRead:
+      if (done.error != 0) in.failRead(done.error);
+      parallelBytes_ = done.bytes;
+      return false;
+    case ParallelBlocks::Outcome::kNoHelper:
+      return filterInput(in, settings, histogram, nullptr, nullptr, census);
+    case ParallelBlocks::Outcome::kChanged:
+      resetHistogram(histogram);
+      if (census != nullptr) *census = Utf8Census();
+      spool_->restartWriting();
+      in.restartAt(start_);
+      return filterInput(in, settings, histogram, nullptr, nullptr, census);
+  }
+  return false;
 }
 
 void InputReplay::readAgain() {

@@ -29,6 +29,9 @@
 //   (run_plan.h); two names of one file cannot always be told apart.
 // - Under a file-size limit that a copy would not fit, the file is copied, so that the run
 //   fails with "Error writing tmpfile" as before.
+// - Where helper threads may be had and the detector asks for no sample, the first reading's
+//   blocks are read by several threads at once (parallel_reading.h), with the same counts and
+//   fingerprints, once the UTF-8 census has decided.
 // - Small files, and everything that is not a regular file (pipes, terminals, files whose
 //   size says nothing, such as those under /proc), are copied as before.
 // - The input stays open until the run ends instead of being closed after the first pass.
@@ -71,6 +74,8 @@ class InputReplay final : public TextSource, public ReadWatcher {
 
   // Puts the input back where the first pass began, every block to be checked.
   void readAgain();
+  bool firstPassInParallel(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                           Utf8Census* census);
   [[noreturn]] void failChanged();
   std::uint64_t nextRecord();
 
@@ -79,7 +84,8 @@ class InputReplay final : public TextSource, public ReadWatcher {
   SpoolFile* spool_ = nullptr;
   SpoolSettings settings_;
   long start_ = 0;
-  std::uint64_t length_ = 0;  // bytes the first pass read
+  std::uint64_t length_ = 0;         // bytes the first pass read
+  std::uint64_t parallelBytes_ = 0;  // of them, read past the stream by parallel_reading.h
   const unsigned char* records_ = nullptr;
   std::size_t recordsLeft_ = 0;
 };

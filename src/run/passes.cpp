@@ -18,12 +18,7 @@
 // again later) and, when the input is read a second time, in every output pass; so both see
 // the very same text.
 //
-// Counting takes the text two bytes at a time: one 32-bit counter for every two-byte value
-// (256 KiB, kept in the second-level cache) halves the number of increments, and the pairs
-// are folded into the 64-bit histogram at the end of the pass and whenever a counter could
-// come near overflowing. The first 64 KiB are counted a byte at a time, and the pair
-// counters made only for a longer text: for a short one, clearing and folding them would
-// cost more than the whole count.
+// The counts are pair_counter.h's.
 
 #include "run/passes.h"
 
@@ -35,6 +30,7 @@
 #include "base/ascii.h"
 #include "io/text_kernels.h"
 #include "io/utf8.h"
+#include "run/pair_counter.h"
 #include "transform/quoted_printable.h"
 #include "transform/translation_map.h"
 
@@ -60,103 +56,6 @@ void putLineFeeds(Sink& sink, std::uint64_t count) {
     count -= step;
   }
 }
-
-class PairCounter {
- public:
-  explicit PairCounter(Histogram& histogram) : histogram_(histogram) {}
-
-  void add(const unsigned char* data, std::size_t count) {
-    if (pairs_.empty()) {
-      // A short text is counted a byte at a time: the pair counters would cost more to
-      // clear and fold than they save.
-      if (pending_ + count <= kSinglesUpTo) {
-        for (std::size_t k = 0; k < count; ++k) ++singles_[data[k]];
-        pending_ += count;
-        return;
-      }
-      pairs_.assign(std::size_t{1} << 16, 0);
-    }
-    while (count > 0) {
-      const std::size_t step = std::min(count, kStep);
-      countBlock(data, step);
-      data += step;
-      count -= step;
-      pending_ += step;
-      if (pending_ >= kFoldAt) fold();
-    }
-  }
-
-  void addOne(int c) {
-    ++singles_[c];
-    if (++pending_ >= kFoldAt) fold();
-  }
-
-  // Adds the upper-half counts to the histogram and clears the counters.
-  void fold() {
-    std::uint64_t counts[256];
-    for (int b = 0; b < 256; ++b) counts[b] = singles_[b];
-    for (std::size_t pair = 0; pair < pairs_.size(); ++pair) {
-      counts[pair & 0xFF] += pairs_[pair];
-      counts[pair >> 8] += pairs_[pair];
-    }
-    for (int b = 0x80; b < 0x100; ++b) {
-      histogram_.records[static_cast<std::size_t>(b - 0x80)].count +=
-          static_cast<std::int64_t>(counts[b]);
-    }
-    std::fill(pairs_.begin(), pairs_.end(), 0);
-    std::memset(singles_, 0, sizeof singles_);
-    pending_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kStep = 1 << 20;
-  static constexpr std::uint64_t kSinglesUpTo = 64 * 1024;
-  // No counter counts more than the bytes added since the last fold.
-  static constexpr std::uint64_t kFoldAt = std::uint64_t{1} << 31;
-
-  void countBlock(const unsigned char* p, std::size_t count) {
-    std::uint32_t* const pairs = pairs_.data();
-    const unsigned char* const end = p + count;
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      // The byte order of the word does not matter: each pair is counted for both bytes.
-      ++pairs[w & 0xFFFF];
-      ++pairs[(w >> 16) & 0xFFFF];
-      ++pairs[(w >> 32) & 0xFFFF];
-      ++pairs[w >> 48];
-    }
-    for (; p < end; ++p) ++singles_[*p];
-  }
-
-  Histogram& histogram_;
-  std::vector<std::uint32_t> pairs_;  // count of each two-byte value at even offsets
-  std::uint32_t singles_[256] = {};
-  std::uint64_t pending_ = 0;
-};
-
-// Whether the text's bytes must be counted as they come, with the census fed them first.
-// While the census may still take the text as UTF-8, or has taken it for sure (the mark),
-// the counts are left out: nothing uses them for a UTF-8 text. Where the census turns the
-// text down after an upper-half byte was left out, nothing more is counted, and the whole
-// text is counted once the first pass is over (countsLeftOut()).
-class CountChoice {
- public:
-  explicit CountChoice(Utf8Census* census) : census_(census) {}
-  bool counts(const unsigned char* data, std::size_t count) {
-    if (census_ == nullptr) return true;
-    if (!census_->decided()) census_->feed(data, count);
-    if (!leftOut_ && census_->decided() && !census_->counts().byteOrderMark) return true;
-    if (!leftOut_ && asciiPrefix(data, count) != count) leftOut_ = true;
-    return false;
-  }
-  // Whether the counts miss an upper-half byte of a text the census does not take as UTF-8.
-  bool countsLeftOut() const { return leftOut_ && !Utf8Census(*census_).finish(); }
-
- private:
-  Utf8Census* census_;
-  bool leftOut_ = false;  // an upper-half byte was not counted
-};
 
 // Where the first pass puts the text: the counts, the sample while it wants more, and the
 // spool unless it is left out.
@@ -283,6 +182,21 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
 }
 
 }  // namespace
+
+bool CountChoice::counts(const unsigned char* data, std::size_t count) {
+  if (census_ == nullptr) return true;
+  if (!census_->decided()) census_->feed(data, count);
+  if (countsNext()) return true;
+  if (!leftOut_ && asciiPrefix(data, count) != count) leftOut_ = true;
+  return false;
+}
+
+bool CountChoice::countsNext() const {
+  return census_ == nullptr ||
+         (!leftOut_ && census_->decided() && !census_->counts().byteOrderMark);
+}
+
+bool CountChoice::countsLeftOut() const { return leftOut_ && !Utf8Census(*census_).finish(); }
 
 bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                  SpoolFile* store, TextSample* sample, Utf8Census* census) {

@@ -16,6 +16,26 @@
 
 namespace glifon {
 
+// Whether the text's bytes must be counted as they come, with the census fed them first.
+// While the census may still take the text as UTF-8, or has taken it for sure (the mark),
+// the counts are left out: nothing uses them for a UTF-8 text. Where the census turns the
+// text down after an upper-half byte was left out, nothing more is counted, and the whole
+// text is counted once the first pass is over (countsLeftOut()).
+class CountChoice {
+ public:
+  explicit CountChoice(Utf8Census* census) : census_(census) {}
+  // Feeds the census the bytes; whether they are to be counted.
+  bool counts(const unsigned char* data, std::size_t count);
+  // Whether every byte from here on is to be counted.
+  bool countsNext() const;
+  // Whether the counts miss an upper-half byte of a text the census does not take as UTF-8.
+  bool countsLeftOut() const;
+
+ private:
+  Utf8Census* census_;
+  bool leftOut_ = false;  // an upper-half byte was not counted
+};
+
 // The first pass's rules over the whole input: counts every upper-half byte of the text,
 // keeps the start of it in sample and feeds all of it to census when they are given, and
 // stores it into store unless that is null. With a census, the bytes are not counted while

@@ -49,6 +49,7 @@
 #include "run/direct_input.h"
 #include "run/file_rewrite.h"
 #include "run/input_replay.h"
+#include "run/parallel_reading.h"
 #include "run/passes.h"
 #include "run/reading_output.h"
 #include "run/run_plan.h"
@@ -199,6 +200,8 @@ SpoolSettings spoolSettingsFor(const Options& options) {
   settings.normaliseLineEnds = !options.useClipboard;
   settings.qpDecode = options.qpDecode;
   settings.qpChar = options.qpChar;
+  // The jobs of a batch already keep the processors busy.
+  settings.readHelpers = options.inPlace ? 0 : kReadHelpers;
   return settings;
 }
 
@@ -291,6 +294,8 @@ int runConversion(const Options& options, const StandardDescriptors& descriptors
   } else {
     run.text = readAgain ? static_cast<TextSource*>(&run.replay) : &run.copy;
   }
+  // A text copied into the spool is written behind the first pass where helpers may be had.
+  if (run.text == &run.copy && settings.readHelpers > 0) run.spool.writeBehind();
   // The detector sees the start of the text only when it asks to.
   // The second detector only when it is asked for and has something to tell.
   const bool byModel = run.options.detector == DetectorChoice::kModel &&

@@ -31,6 +31,9 @@ struct SpoolSettings {
   bool normaliseLineEnds = true;
   bool qpDecode = false;
   unsigned char qpChar = '=';
+  // Helpers that may read a large input file's blocks beside the run in its first pass
+  // (parallel_reading.h); 0: none.
+  unsigned readHelpers = 0;
 };
 
 class TextSource {

@@ -1,12 +1,18 @@
 // The spool: a text is read back whole and from its first byte every time, whether it stayed
-// in the buffer (it fits) or went to the file (it outgrew the buffer).
+// in the buffer (it fits) or went to the file (it outgrew the buffer), and whether the run
+// wrote it or a helper wrote it behind the run; a failed write is reported with the same
+// message either way.
 
 #include "io/spool_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 
+#include "base/failure.h"
 #include "io/byte_channel.h"
 #include "run/stream_fixtures.h"
 
@@ -50,6 +56,101 @@ TEST(SpoolFile, TextIsReadBackWholeFromTheBufferOrTheFile) {
       EXPECT_TRUE(spoolContents(spool) == text);
       EXPECT_TRUE(spoolContents(spool) == text);
     }
+  }
+}
+
+// The text put in pieces of random sizes, some a byte at a time.
+void putInPieces(SpoolFile& spool, const std::string& text, std::mt19937& random) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 100000);
+    if (piece < 3) {
+      for (std::size_t k = 0; k < piece; ++k) spool.put(static_cast<unsigned char>(text[at + k]));
+    } else {
+      spool.putBytes(reinterpret_cast<const unsigned char*>(text.data() + at), piece);
+    }
+    at += piece;
+  }
+}
+
+TEST(SpoolFile, WrittenBehindHoldsWhatWasPut) {
+  std::mt19937 random(18);
+  const std::size_t lengths[] = {0,
+                                 1,
+                                 kChannelBufferSize - 1,
+                                 kChannelBufferSize,
+                                 kChannelBufferSize + 1,
+                                 3 * kChannelBufferSize,
+                                 17 * kChannelBufferSize + 5};
+  for (std::size_t length : lengths) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    for (bool behind : {false, true}) {
+      for (bool created : {false, true}) {
+        SCOPED_TRACE("length " + std::to_string(length) + (behind ? ", behind" : "") +
+                     (created ? ", file made when needed" : ", file adopted"));
+        SpoolFile spool;
+        if (created) {
+          spool.create();
+        } else {
+          spool.adopt(std::tmpfile());
+        }
+        if (behind) spool.writeBehind();
+        putInPieces(spool, text, random);
+        EXPECT_EQ(spool.length(), length);
+        spool.finishWriting();
+        EXPECT_EQ(spool.length(), length);
+        EXPECT_TRUE(spoolContents(spool) == text);
+        EXPECT_TRUE(spoolContents(spool) == text);
+      }
+    }
+  }
+}
+
+// Writing started again (a file that changed while its blocks were read at once) drops what
+// was written, in the buffer, in the file or handed to the helper.
+TEST(SpoolFile, WritingStartedAgainHoldsOnlyWhatCameAfter) {
+  const std::string first(5 * kChannelBufferSize + 3, 'a');
+  for (const std::size_t before : {std::size_t{0}, std::size_t{10}, first.size()}) {
+    for (const std::size_t after : {std::size_t{0}, std::size_t{7}, 2 * kChannelBufferSize + 1}) {
+      for (bool behind : {false, true}) {
+        SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after) +
+                     (behind ? ", behind" : ""));
+        SpoolFile spool;
+        spool.create();
+        if (behind) spool.writeBehind();
+        spool.putBytes(reinterpret_cast<const unsigned char*>(first.data()), before);
+        spool.restartWriting();
+        const std::string second = textOf(after);
+        spool.putBytes(reinterpret_cast<const unsigned char*>(second.data()), second.size());
+        spool.finishWriting();
+        EXPECT_EQ(spool.length(), after);
+        EXPECT_TRUE(spoolContents(spool) == second);
+      }
+    }
+  }
+}
+
+TEST(SpoolFile, AWriteThatFailsBehindEndsTheRunAsEver) {
+  std::FILE* full = std::fopen("/dev/full", "r+b");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  std::fclose(full);
+  const std::string text(10 * kChannelBufferSize, 'x');
+  for (bool behind : {false, true}) {
+    SpoolFile spool;
+    spool.adopt(std::fopen("/dev/full", "r+b"));
+    if (behind) spool.writeBehind();
+    Failure failure;
+    failure.status = -1;
+    try {
+      spool.putBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      spool.finishWriting();
+    } catch (const Failure& f) {
+      failure = f;
+    }
+    EXPECT_EQ(failure.status, 1) << "behind " << behind;
+    EXPECT_EQ(failure.message, "Error writing tmpfile: No space left on device\n")
+        << "behind " << behind;
   }
 }
 

@@ -87,7 +87,7 @@ struct PassRun {
       ASSERT_TRUE(replay.begin(in, spool, settings, false));
       source = &replay;
     }
-    source->firstPass(in, settings, histogram, nullptr);
+    source->firstPass(in, settings, histogram, nullptr, census);
   }
 
   std::string outputPass() {
@@ -118,6 +118,7 @@ struct PassRun {
   SpoolCopy copy{spool};
   TextSource* source = &copy;  // the replay once firstPass has begun it
   std::size_t length = 0;
+  Utf8Census* census = nullptr;  // fed by the first pass when set
 };
 
 // Builds that cannot tell files apart copy every input into the spool instead.
@@ -138,11 +139,19 @@ SpoolSettings qpSettings() {
   return settings;
 }
 
+// The blocks of the first pass read by helpers at once, where the build has them.
+SpoolSettings helperSettings(unsigned helpers) {
+  SpoolSettings settings;
+  settings.readHelpers = helpers;
+  return settings;
+}
+
 TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
   const std::string text = largeText(kReplayMinimumSize + 3 * kChannelBufferSize + 5);
   TextFile file(text);
-  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
+  for (const SpoolSettings& settings :
+       {SpoolSettings{}, qpSettings(), helperSettings(1), helperSettings(3)}) {
     PassRun copied(file.path());
     copied.length = text.size();
     copied.firstPass(settings, false);
@@ -158,6 +167,38 @@ TEST(InputReplay, GivesTheTextThatTheSpoolWouldHold) {
     EXPECT_EQ(replayed.outputPass(), expected);  // every pass starts from the first byte
     EXPECT_TRUE(replayed.outputPassToFile() == expected);
     EXPECT_TRUE(copied.outputPassToFile() == expected);
+  }
+}
+
+// The census reads the text in order: the blocks are read at once only after it has decided,
+// which here is three blocks and a bit into a text of UTF-8 letters and then koi8 ones; or
+// never, for UTF-8 all through.
+TEST(InputReplay, BlocksAreReadAtOnceOnlyOnceTheCensusHasDecided) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  std::string utf8;
+  while (utf8.size() < 3 * kChannelBufferSize + 100) utf8 += "\xD0\xB4\xD0\xBE\xD0\xBC \r\n";
+  std::string allUtf8;
+  while (allUtf8.size() < kReplayMinimumSize + 100) allUtf8 += utf8;
+  for (const std::string& text : {utf8 + largeText(kReplayMinimumSize), allUtf8}) {
+    TextFile file(text);
+    PassRun copied(file.path());
+    Utf8Census copiedCensus;
+    copied.census = &copiedCensus;
+    copied.length = text.size();
+    copied.firstPass({}, false);
+    const bool copiedAnswer = copiedCensus.finish();
+    const std::string expected = copied.outputPass();
+
+    PassRun replayed(file.path());
+    Utf8Census replayedCensus;
+    replayed.census = &replayedCensus;
+    replayed.length = text.size();
+    replayed.firstPass(helperSettings(2), true);
+    EXPECT_EQ(replayedCensus.finish(), copiedAnswer);
+    for (std::size_t k = 0; k < 128; ++k) {
+      ASSERT_EQ(replayed.histogram.records[k].count, copied.histogram.records[k].count) << k;
+    }
+    EXPECT_EQ(replayed.outputPass(), expected);
   }
 }
 
@@ -185,26 +226,28 @@ TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
     long offset;  // of the byte changed, or -1 to cut the file short
   } cases[] = {{"first block", 10}, {"later block", 7 * 65536 + 3}, {"cut short", -1}};
   for (const auto& c : cases) {
-    TextFile file(text);
-    PassRun run(file.path());
-    run.length = text.size();
-    run.firstPass({}, true);
-    if (c.offset >= 0) {
-      file.poke(c.offset, text[static_cast<std::size_t>(c.offset)] == 'x' ? 'y' : 'x');
-    } else {
-      file.write(text.substr(0, text.size() / 2), "wb");
+    for (unsigned helpers : {0u, 2u}) {
+      TextFile file(text);
+      PassRun run(file.path());
+      run.length = text.size();
+      run.firstPass(helperSettings(helpers), true);
+      if (c.offset >= 0) {
+        file.poke(c.offset, text[static_cast<std::size_t>(c.offset)] == 'x' ? 'y' : 'x');
+      } else {
+        file.write(text.substr(0, text.size() / 2), "wb");
+      }
+      Failure failure;
+      failure.status = -1;
+      try {
+        run.outputPass();
+      } catch (const Failure& f) {
+        failure = f;
+      }
+      EXPECT_EQ(failure.status, 1) << c.what << ", helpers " << helpers;
+      EXPECT_EQ(failure.message,
+                std::string("Input file ") + file.path() + " changed while it was read\n")
+          << c.what << ", helpers " << helpers;
     }
-    Failure failure;
-    failure.status = -1;
-    try {
-      run.outputPass();
-    } catch (const Failure& f) {
-      failure = f;
-    }
-    EXPECT_EQ(failure.status, 1) << c.what;
-    EXPECT_EQ(failure.message,
-              std::string("Input file ") + file.path() + " changed while it was read\n")
-        << c.what;
   }
 }
 
@@ -272,10 +315,11 @@ TEST(InputReplay, CountsLeftOutForTheCensusAreMadeWhereverItTurnsTheTextDown) {
   };
   for (const auto& c : cases) {
     TextFile file(c.text);
-    for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
+    for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings(), helperSettings(2)}) {
       for (const bool readAgain : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + (readAgain ? ", read again" : ", copied") +
-                     (settings.qpDecode ? ", with escapes" : ""));
+                     (settings.qpDecode ? ", with escapes" : "") +
+                     (settings.readHelpers > 0 ? ", blocks read at once" : ""));
         PassRun plain(file.path());
         plain.firstPass(settings, readAgain);
         PassRun counted(file.path());

@@ -1,0 +1,116 @@
+#include "run/pair_counter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace glifon {
+namespace {
+
+constexpr std::size_t kPairCount = std::size_t{1} << 16;
+constexpr std::uint64_t kSinglesUpTo = 64 * 1024;
+constexpr std::size_t kStep = 1 << 20;
+// No counter counts more than the bytes added since the last fold.
+constexpr std::uint64_t kFoldAt = std::uint64_t{1} << 31;
+
+// The pairs at even offsets of the block, and a last odd byte alone.
+void countPairs(std::uint32_t* pairs, std::uint32_t* singles, const unsigned char* p,
+                std::size_t count) {
+  const unsigned char* const end = p + count;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // The byte order of the word does not matter: each pair is counted for both bytes.
+    ++pairs[w & 0xFFFF];
+    ++pairs[(w >> 16) & 0xFFFF];
+    ++pairs[(w >> 32) & 0xFFFF];
+    ++pairs[w >> 48];
+  }
+  for (; p < end; ++p) ++singles[*p];
+}
+
+// Adds the pair and single counters to totals, byte by byte.
+void addCounts(const std::uint32_t* pairs, const std::uint32_t* singles,
+               std::uint64_t (&totals)[256]) {
+  for (int b = 0; b < 256; ++b) totals[b] += singles[b];
+  if (pairs == nullptr) return;
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    totals[pair & 0xFF] += pairs[pair];
+    totals[pair >> 8] += pairs[pair];
+  }
+}
+
+void addUpperHalf(const std::uint64_t (&totals)[256], Histogram& histogram) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    histogram.records[static_cast<std::size_t>(b - 0x80)].count +=
+        static_cast<std::int64_t>(totals[b]);
+  }
+}
+
+}  // namespace
+
+PairTable::PairTable()
+    : pairs_(static_cast<std::uint32_t*>(std::calloc(kPairCount, sizeof(std::uint32_t)))) {}
+
+PairTable::~PairTable() { std::free(pairs_); }
+
+void PairTable::count(const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t step = std::min(size, kStep);
+    countPairs(pairs_, singles_, data, step);
+    data += step;
+    size -= step;
+    pending_ += step;
+    if (pending_ >= kFoldAt) fold();
+  }
+}
+
+void PairTable::fold() {
+  addCounts(pairs_, singles_, totals_);
+  std::fill(pairs_, pairs_ + kPairCount, 0);
+  std::memset(singles_, 0, sizeof singles_);
+  pending_ = 0;
+}
+
+void PairTable::addTo(Histogram& histogram) {
+  if (pending_ > 0) fold();
+  addUpperHalf(totals_, histogram);
+  std::memset(totals_, 0, sizeof totals_);
+}
+
+void PairCounter::add(const unsigned char* data, std::size_t count) {
+  if (pairs_.empty()) {
+    // A short text is counted a byte at a time: the pair counters would cost more to
+    // clear and fold than they save.
+    if (pending_ + count <= kSinglesUpTo) {
+      for (std::size_t k = 0; k < count; ++k) ++singles_[data[k]];
+      pending_ += count;
+      return;
+    }
+    pairs_.assign(kPairCount, 0);
+  }
+  while (count > 0) {
+    const std::size_t step = std::min(count, kStep);
+    countPairs(pairs_.data(), singles_, data, step);
+    data += step;
+    count -= step;
+    pending_ += step;
+    if (pending_ >= kFoldAt) fold();
+  }
+}
+
+void PairCounter::addOne(int c) {
+  ++singles_[c];
+  if (++pending_ >= kFoldAt) fold();
+}
+
+void PairCounter::fold() {
+  std::uint64_t totals[256] = {};
+  addCounts(pairs_.empty() ? nullptr : pairs_.data(), singles_, totals);
+  addUpperHalf(totals, histogram_);
+  std::fill(pairs_.begin(), pairs_.end(), 0);
+  std::memset(singles_, 0, sizeof singles_);
+  pending_ = 0;
+}
+
+}  // namespace glifon

@@ -40,7 +40,8 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
 
 void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                             TextSample* sample, Utf8Census* census) {
-  const bool countAgain = sample == nullptr && settings.readHelpers > 0
+  // Helpers only share the counting: the blocks are read at once only where they are counted.
+  const bool countAgain = sample == nullptr && settings.readHelpers > 0 && settings.countBytes
                               ? firstPassInParallel(in, settings, histogram, census)
                               : filterInput(in, settings, histogram, nullptr, sample, census);
   spool_->finishWriting();

@@ -184,14 +184,15 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
 }  // namespace
 
 bool CountChoice::counts(const unsigned char* data, std::size_t count) {
-  if (census_ == nullptr) return true;
-  if (!census_->decided()) census_->feed(data, count);
+  if (census_ != nullptr && !census_->decided()) census_->feed(data, count);
+  if (!wanted_) return false;
   if (countsNext()) return true;
   if (!leftOut_ && asciiPrefix(data, count) != count) leftOut_ = true;
   return false;
 }
 
 bool CountChoice::countsNext() const {
+  if (!wanted_) return false;
   return census_ == nullptr ||
          (!leftOut_ && census_->decided() && !census_->counts().byteOrderMark);
 }
@@ -201,7 +202,7 @@ bool CountChoice::countsLeftOut() const { return leftOut_ && !Utf8Census(*census
 bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                  SpoolFile* store, TextSample* sample, Utf8Census* census) {
   PairCounter counter(histogram);
-  CountChoice choice(census);
+  CountChoice choice(census, settings.countBytes);
   if (store == nullptr && sample == nullptr && !settings.qpDecode) {
     // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
     // not counted and are ASCII to the census: the counts of the bytes as read are the

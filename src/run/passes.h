@@ -23,7 +23,8 @@ namespace glifon {
 // text is counted once the first pass is over (countsLeftOut()).
 class CountChoice {
  public:
-  explicit CountChoice(Utf8Census* census) : census_(census) {}
+  // No byte is counted at all unless wanted.
+  explicit CountChoice(Utf8Census* census, bool wanted = true) : census_(census), wanted_(wanted) {}
   // Feeds the census the bytes; whether they are to be counted.
   bool counts(const unsigned char* data, std::size_t count);
   // Whether every byte from here on is to be counted.
@@ -33,6 +34,7 @@ class CountChoice {
 
  private:
   Utf8Census* census_;
+  bool wanted_;
   bool leftOut_ = false;  // an upper-half byte was not counted
 };
 

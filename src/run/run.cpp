@@ -202,6 +202,7 @@ SpoolSettings spoolSettingsFor(const Options& options) {
   settings.qpChar = options.qpChar;
   // The jobs of a batch already keep the processors busy.
   settings.readHelpers = options.inPlace ? 0 : kReadHelpers;
+  settings.countBytes = !options.inputPage && !options.translationMap;
   return settings;
 }
 

@@ -34,6 +34,9 @@ struct SpoolSettings {
   // Helpers that may read a large input file's blocks beside the run in its first pass
   // (parallel_reading.h); 0: none.
   unsigned readHelpers = 0;
+  // Whether anything will use the first pass's counts: not when the input page is named or a
+  // transfile translates the text. Left out, the first pass only reads (and stores) the text.
+  bool countBytes = true;
 };
 
 class TextSource {

@@ -227,26 +227,59 @@ TEST(InputReplay, AChangedFileEndsTheRunBeforeItsChangedBytesAreUsed) {
   } cases[] = {{"first block", 10}, {"later block", 7 * 65536 + 3}, {"cut short", -1}};
   for (const auto& c : cases) {
     for (unsigned helpers : {0u, 2u}) {
-      TextFile file(text);
-      PassRun run(file.path());
-      run.length = text.size();
-      run.firstPass(helperSettings(helpers), true);
-      if (c.offset >= 0) {
-        file.poke(c.offset, text[static_cast<std::size_t>(c.offset)] == 'x' ? 'y' : 'x');
-      } else {
-        file.write(text.substr(0, text.size() / 2), "wb");
+      for (bool counted : {true, false}) {
+        TextFile file(text);
+        PassRun run(file.path());
+        run.length = text.size();
+        SpoolSettings settings = helperSettings(helpers);
+        settings.countBytes = counted;
+        run.firstPass(settings, true);
+        if (c.offset >= 0) {
+          file.poke(c.offset, text[static_cast<std::size_t>(c.offset)] == 'x' ? 'y' : 'x');
+        } else {
+          file.write(text.substr(0, text.size() / 2), "wb");
+        }
+        Failure failure;
+        failure.status = -1;
+        try {
+          run.outputPass();
+        } catch (const Failure& f) {
+          failure = f;
+        }
+        EXPECT_EQ(failure.status, 1)
+            << c.what << ", helpers " << helpers << ", counted " << counted;
+        EXPECT_EQ(failure.message,
+                  std::string("Input file ") + file.path() + " changed while it was read\n")
+            << c.what << ", helpers " << helpers << ", counted " << counted;
       }
-      Failure failure;
-      failure.status = -1;
-      try {
-        run.outputPass();
-      } catch (const Failure& f) {
-        failure = f;
-      }
-      EXPECT_EQ(failure.status, 1) << c.what << ", helpers " << helpers;
-      EXPECT_EQ(failure.message,
-                std::string("Input file ") + file.path() + " changed while it was read\n")
-          << c.what << ", helpers " << helpers;
+    }
+  }
+}
+
+// With the input page named nothing uses the counts: neither source makes them, with or
+// without escapes or helpers, and the text is the counted runs' text.
+TEST(InputReplay, NothingIsCountedWhereNothingUsesTheCounts) {
+  SKIP_UNLESS_FILES_ARE_READ_AGAIN();
+  const std::string text = largeText(kReplayMinimumSize + 3 * kChannelBufferSize + 5);
+  TextFile file(text);
+  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings(), helperSettings(2)}) {
+    for (const bool readAgain : {false, true}) {
+      SCOPED_TRACE(std::string(readAgain ? "read again" : "copied") +
+                   (settings.qpDecode ? ", with escapes" : "") +
+                   (settings.readHelpers > 0 ? ", helpers" : ""));
+      PassRun counted(file.path());
+      counted.length = text.size();
+      counted.firstPass(settings, readAgain);
+      ASSERT_TRUE(hasUpperHalfBytes(counted.histogram));
+
+      SpoolSettings uncountedSettings = settings;
+      uncountedSettings.countBytes = false;
+      PassRun uncounted(file.path());
+      uncounted.length = text.size();
+      uncounted.firstPass(uncountedSettings, readAgain);
+      EXPECT_FALSE(hasUpperHalfBytes(uncounted.histogram));
+      EXPECT_EQ(uncounted.outputPass(), counted.outputPass());
+      EXPECT_TRUE(uncounted.outputPassToFile() == counted.outputPassToFile());
     }
   }
 }

@@ -5,7 +5,16 @@
 #include <cpuid.h>
 #if defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header's inline functions return C's _Bool, which GCC takes in C++ and Clang does not.
+#if defined(__clang__) && !defined(_Bool)
+#define _Bool bool
+#define GLIFON_BOOL_FOR_X86_H 1
+#endif
 #include <sys/platform/x86.h>
+#if defined(GLIFON_BOOL_FOR_X86_H)
+#undef _Bool
+#undef GLIFON_BOOL_FOR_X86_H
+#endif
 #define GLIFON_CPU_FEATURES_FROM_LIBC 1
 #endif
 #endif

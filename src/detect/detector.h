@@ -70,6 +70,8 @@ class TextSample {
     const std::size_t room = limit_ - bytes_.size();
     bytes_.insert(bytes_.end(), data, data + (count < room ? count : room));
   }
+  // Empty again, wanting its whole limit.
+  void clear() { bytes_.clear(); }
   std::string_view view() const {
     return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
   }

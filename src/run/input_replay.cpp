@@ -41,8 +41,8 @@ bool InputReplay::begin(InputChannel& in, SpoolFile& spool, const SpoolSettings&
 void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                             TextSample* sample, Utf8Census* census) {
   // Helpers only share the counting: the blocks are read at once only where they are counted.
-  const bool countAgain = sample == nullptr && settings.readHelpers > 0 && settings.countBytes
-                              ? firstPassInParallel(in, settings, histogram, census)
+  const bool countAgain = settings.readHelpers > 0 && settings.countBytes
+                              ? firstPassInParallel(in, settings, histogram, sample, census)
                               : filterInput(in, settings, histogram, nullptr, sample, census);
   spool_->finishWriting();
   length_ = in_->streamBytesRead() + parallelBytes_;
@@ -55,29 +55,19 @@ void InputReplay::firstPass(InputChannel& in, const SpoolSettings& settings, His
 }
 
 // Nothing of the text is kept, so its blocks may be read in any order (parallel_reading.h),
-// once the census, which reads the text in order, has decided and the counts are taken from
-// there on: until then the blocks are read here one after the other, as filterInput reads
-// them, and the watcher records them as ever. A file that changed beneath the blocks read at
+// once the sample, which is the start of the text, is full, and the census, which reads the
+// text in order, has decided and the counts are taken from there on: until then the blocks
+// are read here one after the other, as filterInput reads them, and the watcher records them
+// as ever. A file that changed beneath the blocks read at
 // once is read once more from the start, one block after the other, with the counts, the
 // census and the records started afresh. Returns filterInput's answer.
 bool InputReplay::firstPassInParallel(InputChannel& in, const SpoolSettings& settings,
-                                      Histogram& histogram, Utf8Census* census) {
+                                      Histogram& histogram, TextSample* sample,
+                                      Utf8Census* census) {
   CountChoice choice(census);
-  {
-    PairCounter head(histogram);
-    while (!choice.countsNext() && in.fill()) {
-      const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
-      if (choice.counts(in.bufferedBegin(), count)) head.add(in.bufferedBegin(), count);
-      in.consume(count);
-    }
-    head.fold();
-  }
-  if (!choice.countsNext()) {
-    // The text may be UTF-8 after all, or its counts are to be made over the whole of it.
-    while (in.fill()) in.consume(static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin()));
-    return choice.countsLeftOut();
-  }
-  if (in.streamEnded()) return false;
+  filterInputHead(in, settings, histogram, sample, choice);
+  // Read to its end already when the census never let the counts be taken.
+  if (in.streamEnded()) return choice.countsLeftOut();
   const std::uint64_t offset = static_cast<std::uint64_t>(start_) + in.streamBytesRead();
   const ParallelBlocks done = readBlocksInParallel(
       in.stream(), offset, kChannelBufferSize, settings.readHelpers, histogram,
@@ -94,9 +84,10 @@ bool InputReplay::firstPassInParallel(InputChannel& in, const SpoolSettings& set
     case ParallelBlocks::Outcome::kChanged:
       resetHistogram(histogram);
       if (census != nullptr) *census = Utf8Census();
+      if (sample != nullptr) sample->clear();
       spool_->restartWriting();
       in.restartAt(start_);
-      return filterInput(in, settings, histogram, nullptr, nullptr, census);
+      return filterInput(in, settings, histogram, nullptr, sample, census);
   }
   return false;
 }

@@ -75,7 +75,7 @@ class InputReplay final : public TextSource, public ReadWatcher {
   // Puts the input back where the first pass began, every block to be checked.
   void readAgain();
   bool firstPassInParallel(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
-                           Utf8Census* census);
+                           TextSample* sample, Utf8Census* census);
   [[noreturn]] void failChanged();
   std::uint64_t nextRecord();
 

@@ -124,9 +124,16 @@ class TableSink {
   OutputChannel& output_;
 };
 
-// The first pass's rules over the whole input, handing the stored text to the sink.
-template <class Sink>
-void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
+// Never enough: the whole input.
+struct WholeInput {
+  bool operator()() const { return false; }
+};
+
+// The first pass's rules over the input, handing the stored text to the sink, until the
+// input ends or enough() says so before a block.
+template <class Sink, class Enough = WholeInput>
+void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink,
+                Enough enough = Enough()) {
   const bool normalise = settings.normaliseLineEnds;
   const unsigned char special = settings.qpChar;
   // With line ends normalised a CR is taken by the line-end rule before the escape test.
@@ -134,7 +141,7 @@ void filterText(InputChannel& in, const SpoolSettings& settings, Sink& sink) {
   QpState qp;
   // CRs whose line end is still open: what follows them decides (see the top of the file).
   std::uint64_t openCrs = 0;
-  while (in.fill()) {
+  while (!enough() && in.fill()) {
     if (escapes && openCrs == 0) {
       // The block decoded in place for as long as it needs neither the channel nor the
       // line-end rule; what stops it is taken by the steps below.
@@ -199,25 +206,41 @@ bool CountChoice::countsNext() const {
 
 bool CountChoice::countsLeftOut() const { return leftOut_ && !Utf8Census(*census_).finish(); }
 
-bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
-                 SpoolFile* store, TextSample* sample, Utf8Census* census) {
+namespace {
+
+template <class Enough>
+void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                      SpoolFile* store, TextSample* sample, CountChoice& choice, Enough enough) {
   PairCounter counter(histogram);
-  CountChoice choice(census, settings.countBytes);
   if (store == nullptr && sample == nullptr && !settings.qpDecode) {
     // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
     // not counted and are ASCII to the census: the counts of the bytes as read are the
     // counts of the text.
-    while (in.fill()) {
+    while (!enough() && in.fill()) {
       const std::size_t count = static_cast<std::size_t>(in.bufferedEnd() - in.bufferedBegin());
       if (choice.counts(in.bufferedBegin(), count)) counter.add(in.bufferedBegin(), count);
       in.consume(count);
     }
   } else {
     SpoolSink sink(counter, store, sample, choice);
-    filterText(in, settings, sink);
+    filterText(in, settings, sink, enough);
   }
   counter.fold();
+}
+
+}  // namespace
+
+bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                 SpoolFile* store, TextSample* sample, Utf8Census* census) {
+  CountChoice choice(census, settings.countBytes);
+  filterInputUntil(in, settings, histogram, store, sample, choice, WholeInput());
   return choice.countsLeftOut();
+}
+
+void filterInputHead(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                     TextSample* sample, CountChoice& choice) {
+  filterInputUntil(in, settings, histogram, nullptr, sample, choice,
+                   [&] { return choice.countsNext() && (sample == nullptr || !sample->wanted()); });
 }
 
 void countSpool(SpoolFile& spool, Histogram& histogram) {

@@ -48,6 +48,13 @@ class CountChoice {
 bool filterInput(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                  SpoolFile* store, TextSample* sample, Utf8Census* census = nullptr);
 
+// filterInput's rules, nothing stored, block after block until the input ends or nothing more
+// is wanted of the order of its blocks: the sample has all it wants and every byte from here
+// on is to be counted (choice.countsNext()). Its CRs still open at the last block end each end
+// a line.
+void filterInputHead(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
+                     TextSample* sample, CountChoice& choice);
+
 // Counts every upper-half byte of the stored text into histogram.
 void countSpool(SpoolFile& spool, Histogram& histogram);
 

@@ -288,10 +288,12 @@ TEST(InputReplay, NothingIsCountedWhereNothingUsesTheCounts) {
 // same from either source, and nothing more than it asked for.
 TEST(InputReplay, EitherSourceKeepsTheSameSampleOfTheText) {
   SKIP_UNLESS_FILES_ARE_READ_AGAIN();
-  const std::string text = largeText(kReplayMinimumSize + 100);
-  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings()}) {
-    for (std::size_t limit : {std::size_t{1}, std::size_t{65536}, std::size_t{3} << 20}) {
-      SCOPED_TRACE(std::to_string(limit) + (settings.qpDecode ? " with escapes" : ""));
+  const std::string text = largeText(kReplayMinimumSize + 5 * kChannelBufferSize + 100);
+  for (const SpoolSettings& settings : {SpoolSettings{}, qpSettings(), helperSettings(2)}) {
+    for (std::size_t limit :
+         {std::size_t{1}, std::size_t{65536}, std::size_t{65537}, std::size_t{3} << 20}) {
+      SCOPED_TRACE(std::to_string(limit) + (settings.qpDecode ? " with escapes" : "") +
+                   (settings.readHelpers > 0 ? ", blocks read at once after it" : ""));
       TextFile file(text);
       PassRun copied(file.path());
       TextSample copiedSample(limit);

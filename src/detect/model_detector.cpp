@@ -1004,9 +1004,9 @@ HighMap catalogueMap(const char* name) {
 }
 
 // Every decode of the catalogue over the five code pages, in the catalogue's order (the
-// special decodes, then the chains of one, two and three pairs, each block in the order
-// buildDecodeCatalogue enumerates it), numbered by that order; made as they are rated, so
-// that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
+// special decodes, then the chains of one, two and three pairs, each block walked by the
+// catalogue's own enumeration, decode_catalogue.h), numbered by that order; made as they are
+// rated, so that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
 // through its pairs; a three-pair chain through its last pair's ratings, on the bytes its
 // two-pair prefix makes, worked out once for the nineteen chains that share it.
 void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
@@ -1055,52 +1055,42 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // read as y_(n-1) and written as x_(n-1), and so on; a reading is wrong when it is not the
   // page the bytes were then in: y_n is not cp866 (page 0), y_k is not x_(k+1).
   const int n = kCodePageCount;
-  for (int x1 = 0; x1 < n; ++x1)
-    for (int y1 = 0; y1 < n; ++y1) {
-      if (x1 != 0 && x1 == y1) continue;
+  forEachFirstPair(n, [&](int x1, int y1) {
+    name[0] = kCodePageLetters[x1];
+    name[1] = kCodePageLetters[y1];
+    const HighMap& map = pairs.pair[x1][y1];
+    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    const int steps = (y1 != 0);
+    rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
+  });
+  // The two-pair chains in the catalogue's order, their bytes in `values` and `name` set for
+  // each: once for their own block, once for the three-pair chains.
+  auto walkTwoPairs = [&](const auto& visit) {
+    forEachTwoPairChain(n, [&](int x1, int y1, int x2, int y2) {
       name[0] = kCodePageLetters[x1];
       name[1] = kCodePageLetters[y1];
-      const HighMap& map = pairs.pair[x1][y1];
-      for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
-      const int steps = (y1 != 0);
-      rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
-    }
-  // The two-pair chains in the order of buildDecodeCatalogue's loops, their bytes in `values`
-  // and `name` set for each: once for their own block, once for the three-pair chains.
-  auto walkTwoPairs = [&](const auto& visit) {
-    for (int x1 = 0; x1 < n; ++x1)
-      for (int y1 = 0; y1 < n; ++y1) {
-        if (x1 == y1) continue;
-        for (int x2 = 0; x2 < n; ++x2)
-          for (int y2 = 0; y2 < n; ++y2) {
-            if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
-            name[0] = kCodePageLetters[x1];
-            name[1] = kCodePageLetters[y1];
-            name[2] = kCodePageLetters[x2];
-            name[3] = kCodePageLetters[y2];
-            const HighMap& first = pairs.pair[x1][y1];
-            const HighMap& second = pairs.pair[x2][y2];
-            for (std::size_t k = 0; k < width; ++k)
-              values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
-            visit(x2, y2, static_cast<int>(y1 != x2));
-          }
-      }
+      name[2] = kCodePageLetters[x2];
+      name[3] = kCodePageLetters[y2];
+      const HighMap& first = pairs.pair[x1][y1];
+      const HighMap& second = pairs.pair[x2][y2];
+      for (std::size_t k = 0; k < width; ++k)
+        values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
+      visit(x2, y2, static_cast<int>(y1 != x2));
+    });
   };
   walkTwoPairs([&](int, int y2, int wrong) {
     const int steps = wrong + (y2 != 0);
     rate(name, chainCosts[2][steps], steps, ofCp866, asValues);
   });
   walkTwoPairs([&](int x2, int y2, int wrong) {
-    for (int x3 = 0; x3 < n; ++x3)
-      for (int y3 = 0; y3 < n; ++y3) {
-        if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
-        name[4] = kCodePageLetters[x3];
-        name[5] = kCodePageLetters[y3];
-        const HighMap& last = pairs.pair[x3][y3];
-        const int steps = wrong + (y2 != x3) + (y3 != 0);
-        rate(name, chainCosts[3][steps], steps, pairs.through[x3][y3],
-             [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
-      }
+    forEachNextPair(n, x2, y2, [&](int x3, int y3) {
+      name[4] = kCodePageLetters[x3];
+      name[5] = kCodePageLetters[y3];
+      const HighMap& last = pairs.pair[x3][y3];
+      const int steps = wrong + (y2 != x3) + (y3 != 0);
+      rate(name, chainCosts[3][steps], steps, pairs.through[x3][y3],
+           [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+    });
     name[4] = name[5] = '\0';
   });
 }

@@ -640,18 +640,18 @@ static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 &&
 // candidate a full shortlist keeps) it gives up, returning false, once the bytes still to come
 // could not lift it above the bound even each read as the likeliest character: such a
 // candidate could not enter the shortlist, so the list is the one a full rating makes.
+// The sum of the bytes before `start` may be known already: it is then given as `sum`.
 template <typename Bytes>
 bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, double cost,
-               const Present& present, const std::optional<double>& bound, double* rating) {
+               const Present& present, const std::optional<double>& bound, double* rating,
+               std::size_t start = 0, std::int32_t sum = 0) {
   const std::int32_t* rest = distinct ? present.restDistinct.data() : present.rest.data();
   const std::int32_t* counts = present.counts.data();
   const std::size_t width = present.counts.size();
   // Given up when sum + rest < (bound + cost) in whole units, checked every four bytes. The
   // sums stay far inside 32 bits: a sample has at most a few thousand bytes.
-  const std::int32_t needed =
-      bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
-  std::int32_t sum = 0;
-  std::size_t k = 0;
+  const std::int32_t needed = bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
+  std::size_t k = start;
   for (; k + 4 <= width; k += 4) {
     sum += ratingOf[bytes[k]] * counts[k] + ratingOf[bytes[k + 1]] * counts[k + 1] +
            ratingOf[bytes[k + 2]] * counts[k + 2] + ratingOf[bytes[k + 3]] * counts[k + 3];
@@ -794,13 +794,16 @@ struct CandidateSink {
       shortlist.add(candidate);
     }
   }
-  // The same with the candidate made only when it is kept.
+  // The same with the candidate made only when it is kept; the rating of the bytes before
+  // `start` may be known already (rateBytes).
   template <typename Bytes, typename Make, typename Character>
   void add(double cost, const Bytes& bytes, const std::int32_t* ratingOf, bool distinct,
-           const Present& present, const Make& make, const Character& character) {
+           const Present& present, const Make& make, const Character& character,
+           std::size_t start = 0, std::int32_t sum = 0) {
     const int order = made++;
     double rating = 0;
-    if (!rateBytes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), &rating))
+    if (!rateBytes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), &rating, start,
+                   sum))
       return;
     ByteCandidate candidate = make();
     candidate.cost = cost;
@@ -1095,10 +1098,11 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
           kCatalogueCost + stepCost * steps + kPairCost * (static_cast<double>(length) - 1);
   int position = 0;
   char name[kDecodeNameSize] = {};
-  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`;
-  // the candidate is made only when it is kept.
+  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`
+  // (the sum of those before `start` known already); the candidate is made only when it is
+  // kept.
   auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
-                  const auto& character) {
+                  const auto& character, std::size_t start = 0, std::int32_t sum = 0) {
     const int entry = position++;
     out.add(
         cost, values, ratings, cp866Distinct, present,
@@ -1111,7 +1115,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
           candidate.cost = cost;
           return candidate;
         },
-        character);
+        character, start, sum);
   };
   auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); };
   for (int index = 0; index < kSpecialTableCount; ++index) {
@@ -1186,9 +1190,10 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }
     forEachNextPair(n, x2, y2, [&](int x3, int y3) {
+      const std::int32_t sum = bound ? sums[kCodePageCount * x3 + y3] : 0;
       if (bound) {
         const int steps = wrong + (y2 != x3) + (y3 != 0);
-        if (sums[kCodePageCount * x3 + y3] < least[steps]) {
+        if (sum < least[steps]) {
           ++position;
           out.skip();
           return;
@@ -1198,8 +1203,11 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       name[5] = kCodePageLetters[y3];
       const HighMap& last = pairs.pair[x3][y3];
       const int steps = wrong + (y2 != x3) + (y3 != 0);
-      rate(name, chainCosts[3][steps], steps, pairs.through[x3][y3],
-           [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+      // A chain that passed the screen goes on from the screened bytes' sum.
+      rate(
+          name, chainCosts[3][steps], steps, pairs.through[x3][y3],
+          [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); },
+          bound ? screened : 0, sum);
     });
     name[4] = name[5] = '\0';
   });

@@ -962,9 +962,6 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
 // catalogue is screened on before it is rated.
 constexpr std::size_t kScreenedBytes = 16;
 
-// The catalogue's chains as the model walks them: the map of each pair of code pages (read a
-// byte as page x, write its character in page y) and, for each, the ratings of the bytes it
-// writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
 // The pairs xy side by side, in lane 5x + y, padded to a whole number of vector registers.
 constexpr int kPairLanes = 32;
 static_assert(kPairLanes >= kCodePageCount * kCodePageCount, "a lane for every pair");
@@ -978,6 +975,9 @@ constexpr std::int32_t lowestCp866Rating() {
 }
 static_assert(lowestCp866Rating() >= INT16_MIN, "a rating fits a 16-bit lane");
 
+// The catalogue's chains as the model walks them: the map of each pair of code pages (read a
+// byte as page x, write its character in page y) and, for each, the ratings of the bytes it
+// writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
 struct CatalogueMaps {
   HighMap pair[kCodePageCount][kCodePageCount];
   std::int32_t through[kCodePageCount][kCodePageCount][256];

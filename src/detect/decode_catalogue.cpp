@@ -55,59 +55,46 @@ void enumerateChains(DecodeCatalogue& catalogue, int n, DecodeEntry* onePair, De
   // The stored map of every one-pair entry, first, so that a three-pair chain can point to
   // its last pair's whatever the order of the loops.
   const HighMap* pairMaps[kCodePageCount][kCodePageCount] = {};
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) {
-      if (x == 0 || x != y) pairMaps[x][y] = storeMap(catalogue, pairs[x][y]);
-    }
-  }
+  forEachFirstPair(n, [&](int x, int y) { pairMaps[x][y] = storeMap(catalogue, pairs[x][y]); });
   HighMap work;
   char name[kDecodeNameSize] = {};
-  for (int x1 = 0; x1 < n; ++x1) {
-    for (int y1 = 0; y1 < n; ++y1) {
-      // dd is the one pair of equal letters.
-      if (x1 != 0 && x1 == y1) continue;
-      name[0] = kCodePageLetters[x1];
-      name[1] = kCodePageLetters[y1];
-      const bool isoOrMac1 = isIsoOrMac(x1) || isIsoOrMac(y1);
-      const HighMap* map1 = pairMaps[x1][y1];
-      Decode chain1;
-      chain1.stepCount = 1;
-      chain1.steps[0] = {static_cast<CodePage>(x1), static_cast<CodePage>(y1)};
-      onePair->decode = chain1;
-      setEntry(*onePair++, name, 2, 2, isoOrMac1, map1);
-      if (x1 == y1) continue;
-      for (int x2 = 0; x2 < n; ++x2) {
-        for (int y2 = 0; y2 < n; ++y2) {
-          // A pair that undoes the one before it would only lengthen a shorter chain.
-          if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
-          name[2] = kCodePageLetters[x2];
-          name[3] = kCodePageLetters[y2];
-          composeInto(work, pairs[x1][y1], pairs[x2][y2]);
-          const bool isoOrMac2 = isoOrMac1 || isIsoOrMac(x2) || isIsoOrMac(y2);
-          const HighMap* map2 = storeMap(catalogue, work);
-          Decode chain2 = chain1;
-          chain2.stepCount = 2;
-          chain2.steps[1] = {static_cast<CodePage>(x2), static_cast<CodePage>(y2)};
-          twoPair->decode = chain2;
-          setEntry(*twoPair++, name, 4, 4, isoOrMac2, map2);
-          for (int x3 = 0; x3 < n; ++x3) {
-            for (int y3 = 0; y3 < n; ++y3) {
-              if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
-              name[4] = kCodePageLetters[x3];
-              name[5] = kCodePageLetters[y3];
-              threePair->decode = chain2;
-              threePair->decode.stepCount = 3;
-              threePair->decode.steps[2] = {static_cast<CodePage>(x3), static_cast<CodePage>(y3)};
-              setEntry(*threePair++, name, 6, 6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3),
-                       map2, pairMaps[x3][y3]);
-            }
-          }
-          name[4] = name[5] = '\0';
-        }
-      }
-      name[2] = name[3] = '\0';
-    }
-  }
+  // The one-, two- and three-pair blocks are filled side by side: each block in the order of
+  // forEachFirstPair, forEachTwoPairChain and its next pairs.
+  forEachFirstPair(n, [&](int x1, int y1) {
+    name[0] = kCodePageLetters[x1];
+    name[1] = kCodePageLetters[y1];
+    name[2] = name[3] = '\0';
+    const bool isoOrMac1 = isIsoOrMac(x1) || isIsoOrMac(y1);
+    const HighMap* map1 = pairMaps[x1][y1];
+    Decode chain1;
+    chain1.stepCount = 1;
+    chain1.steps[0] = {static_cast<CodePage>(x1), static_cast<CodePage>(y1)};
+    onePair->decode = chain1;
+    setEntry(*onePair++, name, 2, 2, isoOrMac1, map1);
+    if (x1 == y1) return;
+    forEachNextPair(n, x1, y1, [&](int x2, int y2) {
+      name[2] = kCodePageLetters[x2];
+      name[3] = kCodePageLetters[y2];
+      name[4] = name[5] = '\0';
+      composeInto(work, pairs[x1][y1], pairs[x2][y2]);
+      const bool isoOrMac2 = isoOrMac1 || isIsoOrMac(x2) || isIsoOrMac(y2);
+      const HighMap* map2 = storeMap(catalogue, work);
+      Decode chain2 = chain1;
+      chain2.stepCount = 2;
+      chain2.steps[1] = {static_cast<CodePage>(x2), static_cast<CodePage>(y2)};
+      twoPair->decode = chain2;
+      setEntry(*twoPair++, name, 4, 4, isoOrMac2, map2);
+      forEachNextPair(n, x2, y2, [&](int x3, int y3) {
+        name[4] = kCodePageLetters[x3];
+        name[5] = kCodePageLetters[y3];
+        threePair->decode = chain2;
+        threePair->decode.stepCount = 3;
+        threePair->decode.steps[2] = {static_cast<CodePage>(x3), static_cast<CodePage>(y3)};
+        setEntry(*threePair++, name, 6, 6, isoOrMac2 || isIsoOrMac(x3) || isIsoOrMac(y3), map2,
+                 pairMaps[x3][y3]);
+      });
+    });
+  });
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLIFON_MODEL_VECTOR 1
+#include <emmintrin.h>
+#else
+#define GLIFON_MODEL_VECTOR 0
+#endif
+
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
@@ -633,18 +640,18 @@ static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 &&
 // candidate a full shortlist keeps) it gives up, returning false, once the bytes still to come
 // could not lift it above the bound even each read as the likeliest character: such a
 // candidate could not enter the shortlist, so the list is the one a full rating makes.
+// The sum of the bytes before `start` may be known already: it is then given as `sum`.
 template <typename Bytes>
 bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, double cost,
-               const Present& present, const std::optional<double>& bound, double* rating) {
+               const Present& present, const std::optional<double>& bound, double* rating,
+               std::size_t start = 0, std::int32_t sum = 0) {
   const std::int32_t* rest = distinct ? present.restDistinct.data() : present.rest.data();
   const std::int32_t* counts = present.counts.data();
   const std::size_t width = present.counts.size();
   // Given up when sum + rest < (bound + cost) in whole units, checked every four bytes. The
   // sums stay far inside 32 bits: a sample has at most a few thousand bytes.
-  const std::int32_t needed =
-      bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
-  std::int32_t sum = 0;
-  std::size_t k = 0;
+  const std::int32_t needed = bound ? floorOf((*bound + cost) * kRatingUnit) : 0;
+  std::size_t k = start;
   for (; k + 4 <= width; k += 4) {
     sum += ratingOf[bytes[k]] * counts[k] + ratingOf[bytes[k + 1]] * counts[k + 1] +
            ratingOf[bytes[k + 2]] * counts[k + 2] + ratingOf[bytes[k + 3]] * counts[k + 3];
@@ -755,6 +762,8 @@ struct CandidateSink {
     }
     return h;
   }
+  // A candidate known to fall below the shortlist's bound: numbered, not rated.
+  void skip() { ++made; }
   template <typename Bytes, typename Character>
   void add(const ByteCandidate& candidate, const Bytes& bytes, const std::int32_t* ratingOf,
            bool distinct, const Present& present, const Character& character) {
@@ -785,13 +794,16 @@ struct CandidateSink {
       shortlist.add(candidate);
     }
   }
-  // The same with the candidate made only when it is kept.
+  // The same with the candidate made only when it is kept; the rating of the bytes before
+  // `start` may be known already (rateBytes).
   template <typename Bytes, typename Make, typename Character>
   void add(double cost, const Bytes& bytes, const std::int32_t* ratingOf, bool distinct,
-           const Present& present, const Make& make, const Character& character) {
+           const Present& present, const Make& make, const Character& character,
+           std::size_t start = 0, std::int32_t sum = 0) {
     const int order = made++;
     double rating = 0;
-    if (!rateBytes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), &rating))
+    if (!rateBytes(bytes, ratingOf, distinct, cost, present, shortlist.bound(prune), &rating, start,
+                   sum))
       return;
     ByteCandidate candidate = make();
     candidate.cost = cost;
@@ -946,13 +958,70 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   }
 }
 
+// How many of the sample's upper-half bytes (the most frequent) a three-pair chain of the
+// catalogue is screened on before it is rated.
+constexpr std::size_t kScreenedBytes = 16;
+
+// The pairs xy side by side, in lane 5x + y, padded to a whole number of vector registers.
+constexpr int kPairLanes = 32;
+static_assert(kPairLanes >= kCodePageCount * kCodePageCount, "a lane for every pair");
+
+// The lowest rating a byte read as IBM866 has: the screen's lanes hold ratings in 16 bits.
+constexpr std::int32_t lowestCp866Rating() {
+  std::int32_t lowest = 0;
+  for (int b = 0x80; b < 256; ++b)
+    lowest = std::min(lowest, kSingleRatings.ofByte[kModelIbm866][b]);
+  return lowest;
+}
+static_assert(lowestCp866Rating() >= INT16_MIN, "a rating fits a 16-bit lane");
+
 // The catalogue's chains as the model walks them: the map of each pair of code pages (read a
 // byte as page x, write its character in page y) and, for each, the ratings of the bytes it
 // writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
 struct CatalogueMaps {
   HighMap pair[kCodePageCount][kCodePageCount];
   std::int32_t through[kCodePageCount][kCodePageCount][256];
+  // byLane[b - 0x80][5x + y]: through[x][y][b], all the pairs of one byte side by side.
+  alignas(16) std::int16_t byLane[kHighMapSize][kPairLanes];
 };
+
+// The sums over the first `count` bytes of values of each byte's lanes times the byte's count:
+// the screened ratings of every last pair at once. Exact in 32 bits for the counts that
+// screenable allows.
+void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::int32_t* counts,
+              std::size_t count, std::array<std::int32_t, kPairLanes>& sums) {
+#if GLIFON_MODEL_VECTOR
+  // Two bytes at a time: their lanes interleaved, each pair of 16-bit ratings multiplied by the
+  // two counts and added into one 32-bit lane (pmaddwd).
+  constexpr int kVectors = kPairLanes / 8;
+  __m128i acc[2 * kVectors];
+  for (__m128i& a : acc) a = _mm_setzero_si128();
+  for (std::size_t k = 0; k < count; k += 2) {
+    const bool pair = k + 1 < count;
+    const auto* a = reinterpret_cast<const __m128i*>(maps.byLane[values[k] - 0x80]);
+    const auto* b = reinterpret_cast<const __m128i*>(maps.byLane[pair ? values[k + 1] - 0x80 : 0]);
+    const std::uint32_t second = pair ? static_cast<std::uint32_t>(counts[k + 1]) : 0;
+    const __m128i weights = _mm_set1_epi32(
+        static_cast<int>((static_cast<std::uint32_t>(counts[k]) & 0xFFFFu) | (second << 16)));
+    for (int v = 0; v < kVectors; ++v) {
+      const __m128i x = _mm_load_si128(a + v);
+      const __m128i y = _mm_load_si128(b + v);
+      acc[2 * v] = _mm_add_epi32(acc[2 * v], _mm_madd_epi16(_mm_unpacklo_epi16(x, y), weights));
+      acc[2 * v + 1] =
+          _mm_add_epi32(acc[2 * v + 1], _mm_madd_epi16(_mm_unpackhi_epi16(x, y), weights));
+    }
+  }
+  for (int v = 0; v < 2 * kVectors; ++v)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + 4 * v), acc[v]);
+#else
+  sums.fill(0);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int16_t* row = maps.byLane[values[k] - 0x80];
+    for (std::size_t lane = 0; lane < kPairLanes; ++lane)
+      sums[lane] += std::int32_t{row[lane]} * counts[k];
+  }
+#endif
+}
 
 const CatalogueMaps& catalogueMaps() {
   static const CatalogueMaps maps = [] {
@@ -966,7 +1035,11 @@ const CatalogueMaps& catalogueMaps() {
         for (int k = 0; k < kHighMapSize; ++k)
           map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
         map[kHighMapSize] = 0;
-        for (int b = 0x80; b < 256; ++b) all.through[x][y][b] = ofCp866[highMapAt(map, b)];
+        for (int b = 0x80; b < 256; ++b) {
+          all.through[x][y][b] = ofCp866[highMapAt(map, b)];
+          all.byLane[b - 0x80][kCodePageCount * x + y] =
+              static_cast<std::int16_t>(all.through[x][y][b]);
+        }
       }
     return all;
   }();
@@ -1004,9 +1077,9 @@ HighMap catalogueMap(const char* name) {
 }
 
 // Every decode of the catalogue over the five code pages, in the catalogue's order (the
-// special decodes, then the chains of one, two and three pairs, each block in the order
-// buildDecodeCatalogue enumerates it), numbered by that order; made as they are rated, so
-// that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
+// special decodes, then the chains of one, two and three pairs, each block walked by the
+// catalogue's own enumeration, decode_catalogue.h), numbered by that order; made as they are
+// rated, so that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
 // through its pairs; a three-pair chain through its last pair's ratings, on the bytes its
 // two-pair prefix makes, worked out once for the nineteen chains that share it.
 void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
@@ -1021,14 +1094,15 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   double chainCosts[4][4] = {};
   for (int length = 1; length <= 3; ++length)
     for (int steps = 0; steps <= 3; ++steps)
-      chainCosts[length][steps] = kCatalogueCost + stepCost * steps +
-                                  kPairCost * (static_cast<double>(length) - 1);
+      chainCosts[length][steps] =
+          kCatalogueCost + stepCost * steps + kPairCost * (static_cast<double>(length) - 1);
   int position = 0;
   char name[kDecodeNameSize] = {};
-  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`;
-  // the candidate is made only when it is kept.
+  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`
+  // (the sum of those before `start` known already); the candidate is made only when it is
+  // kept.
   auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
-                  const auto& character) {
+                  const auto& character, std::size_t start = 0, std::int32_t sum = 0) {
     const int entry = position++;
     out.add(
         cost, values, ratings, cp866Distinct, present,
@@ -1041,7 +1115,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
           candidate.cost = cost;
           return candidate;
         },
-        character);
+        character, start, sum);
   };
   auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); };
   for (int index = 0; index < kSpecialTableCount; ++index) {
@@ -1055,52 +1129,86 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // read as y_(n-1) and written as x_(n-1), and so on; a reading is wrong when it is not the
   // page the bytes were then in: y_n is not cp866 (page 0), y_k is not x_(k+1).
   const int n = kCodePageCount;
-  for (int x1 = 0; x1 < n; ++x1)
-    for (int y1 = 0; y1 < n; ++y1) {
-      if (x1 != 0 && x1 == y1) continue;
+  forEachFirstPair(n, [&](int x1, int y1) {
+    name[0] = kCodePageLetters[x1];
+    name[1] = kCodePageLetters[y1];
+    const HighMap& map = pairs.pair[x1][y1];
+    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    const int steps = (y1 != 0);
+    rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
+  });
+  // The two-pair chains in the catalogue's order, their bytes in `values` and `name` set for
+  // each: once for their own block, once for the three-pair chains. The bytes are worked out
+  // the first time and kept for the second.
+  std::vector<std::uint8_t> prefixBytes;
+  bool prefixBytesKept = false;
+  auto walkTwoPairs = [&](const auto& visit) {
+    std::size_t prefix = 0;
+    forEachTwoPairChain(n, [&](int x1, int y1, int x2, int y2) {
       name[0] = kCodePageLetters[x1];
       name[1] = kCodePageLetters[y1];
-      const HighMap& map = pairs.pair[x1][y1];
-      for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
-      const int steps = (y1 != 0);
-      rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
-    }
-  // The two-pair chains in the order of buildDecodeCatalogue's loops, their bytes in `values`
-  // and `name` set for each: once for their own block, once for the three-pair chains.
-  auto walkTwoPairs = [&](const auto& visit) {
-    for (int x1 = 0; x1 < n; ++x1)
-      for (int y1 = 0; y1 < n; ++y1) {
-        if (x1 == y1) continue;
-        for (int x2 = 0; x2 < n; ++x2)
-          for (int y2 = 0; y2 < n; ++y2) {
-            if (x2 == y2 || (x2 == y1 && y2 == x1)) continue;
-            name[0] = kCodePageLetters[x1];
-            name[1] = kCodePageLetters[y1];
-            name[2] = kCodePageLetters[x2];
-            name[3] = kCodePageLetters[y2];
-            const HighMap& first = pairs.pair[x1][y1];
-            const HighMap& second = pairs.pair[x2][y2];
-            for (std::size_t k = 0; k < width; ++k)
-              values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
-            visit(x2, y2, static_cast<int>(y1 != x2));
-          }
+      name[2] = kCodePageLetters[x2];
+      name[3] = kCodePageLetters[y2];
+      if (prefixBytesKept) {
+        std::copy_n(prefixBytes.data() + prefix++ * width, width, values.data());
+      } else {
+        const HighMap& first = pairs.pair[x1][y1];
+        const HighMap& second = pairs.pair[x2][y2];
+        for (std::size_t k = 0; k < width; ++k)
+          values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
+        prefixBytes.insert(prefixBytes.end(), values.begin(), values.end());
       }
+      visit(x2, y2, static_cast<int>(y1 != x2));
+    });
+    prefixBytesKept = true;
   };
   walkTwoPairs([&](int, int y2, int wrong) {
     const int steps = wrong + (y2 != 0);
     rate(name, chainCosts[2][steps], steps, ofCp866, asValues);
   });
+  // A three-pair chain is rated only when it may reach the shortlist. Its rating of the first
+  // bytes (the most frequent) is worked out for all the last pairs of a prefix at once, and
+  // with the most the other bytes can add (as rateBytes bounds them) it shows the chains that
+  // fall below the shortlist's bound whatever their other bytes; these are not rated, since
+  // rateBytes would give them up and they could not enter the list. The bound only rises, so
+  // one taken before the prefix's chains holds for each of them.
+  const std::size_t screened = std::min(width, kScreenedBytes);
+  const std::int32_t screenRest = (cp866Distinct ? present.restDistinct : present.rest)[screened];
+  // The counts, too, go in 16 bits, and are small enough (as in a sample of 4 KiB, short of
+  // one byte 4096 times) for the screened sums, each of at most kScreenedBytes products of a
+  // rating of 16 bits and a count, to stay inside 32 bits.
+  const bool screenable =
+      width == 0 || present.counts[0] <= 65535 / static_cast<std::int32_t>(kScreenedBytes);
   walkTwoPairs([&](int x2, int y2, int wrong) {
-    for (int x3 = 0; x3 < n; ++x3)
-      for (int y3 = 0; y3 < n; ++y3) {
-        if (x3 == y3 || (x3 == y2 && y3 == x2)) continue;
-        name[4] = kCodePageLetters[x3];
-        name[5] = kCodePageLetters[y3];
-        const HighMap& last = pairs.pair[x3][y3];
+    std::int32_t least[4] = {};  // by the wrong steps: the screened sum a chain must reach
+    std::array<std::int32_t, kPairLanes> sums;
+    const std::optional<double> bound =
+        screenable ? out.shortlist.bound(out.prune) : std::optional<double>{};
+    if (bound) {
+      sumLanes(pairs, values.data(), present.counts.data(), screened, sums);
+      for (int steps = 0; steps <= 3; ++steps)
+        least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
+    }
+    forEachNextPair(n, x2, y2, [&](int x3, int y3) {
+      const std::int32_t sum = bound ? sums[kCodePageCount * x3 + y3] : 0;
+      if (bound) {
         const int steps = wrong + (y2 != x3) + (y3 != 0);
-        rate(name, chainCosts[3][steps], steps, pairs.through[x3][y3],
-             [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); });
+        if (sum < least[steps]) {
+          ++position;
+          out.skip();
+          return;
+        }
       }
+      name[4] = kCodePageLetters[x3];
+      name[5] = kCodePageLetters[y3];
+      const HighMap& last = pairs.pair[x3][y3];
+      const int steps = wrong + (y2 != x3) + (y3 != 0);
+      // A chain that passed the screen goes on from the screened bytes' sum.
+      rate(
+          name, chainCosts[3][steps], steps, pairs.through[x3][y3],
+          [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); },
+          bound ? screened : 0, sum);
+    });
     name[4] = name[5] = '\0';
   });
 }

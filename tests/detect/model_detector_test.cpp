@@ -522,9 +522,30 @@ TEST(ModelDetector, BoundedPrefilterMakesTheReadingsOfAFullRating) {
     noise += static_cast<char>(x >> 24);
   }
   inputs.push_back(noise);
-  for (const std::string& input : inputs) {
-    const ModelRanking bounded = rankReadings(input);
-    const ModelRanking plain = rankReadings(input, full);
+  // The catalogue's three-pair chains are screened on their sixteen most frequent bytes in
+  // 16-bit lanes when no byte is too frequent for them: a sample where one byte comes far more
+  // often than 4095 times is rated without the screen, and must come out alike too.
+  std::string paragraph;
+  for (const char* sentence : kSentences) paragraph += std::string(sentence) + "\n";
+  std::string book;
+  while (book.size() < 100000) book += paragraph;
+  ModelOptions large;
+  large.sampleLimit = book.size();
+  ModelOptions largeFull = large;
+  largeFull.prune = false;
+  struct Case {
+    std::string input;
+    ModelOptions bounded, plain;
+  };
+  std::vector<Case> cases;
+  for (const std::string& input : inputs) cases.push_back({input, ModelOptions{}, full});
+  for (StandardPage page : {StandardPage::koi8r, StandardPage::windows1251}) {
+    cases.push_back({inPage(book, page), large, largeFull});
+    cases.push_back({inPage(paragraph, page), ModelOptions{}, full});
+  }
+  for (const Case& c : cases) {
+    const ModelRanking bounded = rankReadings(c.input, c.bounded);
+    const ModelRanking plain = rankReadings(c.input, c.plain);
     ASSERT_EQ(bounded.readings.size(), plain.readings.size());
     for (std::size_t i = 0; i < plain.readings.size(); ++i) {
       EXPECT_EQ(bounded.readings[i].name, plain.readings[i].name) << i;

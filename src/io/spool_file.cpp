@@ -21,6 +21,14 @@ struct SpoolFile::Writer {
 
   static void run(void* self) { static_cast<Writer*>(self)->writeBuffers(); }
 
+  // Hands the run's buffer, count bytes, to the helper, and waits for a written one to fill.
+  void handOver(std::size_t count) {
+    lengths[filling] = count;
+    ready.post();
+    filling = (filling + 1) % kBuffers;
+    room.wait();
+  }
+
   void writeBuffers() {
     for (unsigned b = 0;; b = (b + 1) % kBuffers) {
       ready.wait();
@@ -60,10 +68,7 @@ void SpoolFile::endWriter() {
   Writer& w = *writer_;
   const std::size_t count = static_cast<std::size_t>(pos_ - base_);
   if (count > 0) {
-    w.lengths[w.filling] = count;
-    w.ready.post();
-    w.filling = (w.filling + 1) % Writer::kBuffers;
-    w.room.wait();
+    w.handOver(count);
     length_ += count;
   }
   // The end, in the run's buffer: the helper comes to it after every buffer handed over.
@@ -116,10 +121,7 @@ void SpoolFile::flushWrites() {
   if (writer_ != nullptr) {
     Writer& w = *writer_;
     if (count > 0) {
-      w.lengths[w.filling] = count;
-      w.ready.post();
-      w.filling = (w.filling + 1) % Writer::kBuffers;
-      w.room.wait();
+      w.handOver(count);
       length_ += count;
     }
     if (const int error = w.error.load(std::memory_order_relaxed)) {

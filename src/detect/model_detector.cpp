@@ -1503,6 +1503,28 @@ constexpr bool allLogProbabilities(const ModelTables& tables) {
 }
 static_assert(allLogProbabilities(kModelTables), "every term of the score is at most 0");
 
+// The runs of one byte added to a set of runs: to |= from over `words` words.
+void addRuns(std::uint64_t* to, const std::uint64_t* from, std::size_t words) {
+  std::size_t w = 0;
+#if GLIFON_MODEL_VECTOR
+  for (; w + 2 <= words; w += 2) {
+    auto* at = reinterpret_cast<__m128i*>(to + w);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + w))));
+  }
+#endif
+  for (; w < words; ++w) to[w] |= from[w];
+}
+
+// The number of bits set in a word, without the library call that the plain x86-64
+// instruction set needs for it.
+std::size_t bitsOf(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
                                    const Finalists& finalists,
                                    const std::vector<Reading>& utf8, const SampleTriples& triples,
@@ -1586,7 +1608,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
       if (code == refCodes[b]) continue;
       codes[b] = code;
       differs = true;
-      for (std::size_t w = 0; w < words; ++w) touched[w] |= holding[k * words + w];
+      addRuns(touched.data(), holding.data() + k * words, words);
     }
     if (!differs) {
       // The same model codes as the first finalist: the same terms in the same order.
@@ -1598,7 +1620,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     // The first finalist's terms of the runs left alone: summed over the shorter of the two
     // sets of runs.
     std::size_t touchedRuns = 0;
-    for (std::uint64_t word : touched) touchedRuns += static_cast<std::size_t>(__builtin_popcountll(word));
+    for (std::uint64_t word : touched) touchedRuns += bitsOf(word);
     double bound = refSum;
     if (2 * touchedRuns <= runs) {
       for (std::size_t w = 0; w < words; ++w)

@@ -1023,28 +1023,31 @@ void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::
 #endif
 }
 
-const CatalogueMaps& catalogueMaps() {
-  static const CatalogueMaps maps = [] {
-    CatalogueMaps all{};
-    const std::int32_t* ofCp866 = kSingleRatings.ofByte[kModelIbm866];
-    for (int x = 0; x < kCodePageCount; ++x)
-      for (int y = 0; y < kCodePageCount; ++y) {
-        const HighMap& from = CodeTables[static_cast<std::size_t>(x)].fromPage;
-        const HighMap& to = CodeTables[static_cast<std::size_t>(y)].toPage;
-        HighMap& map = all.pair[x][y];
-        for (int k = 0; k < kHighMapSize; ++k)
-          map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
-        map[kHighMapSize] = 0;
-        for (int b = 0x80; b < 256; ++b) {
-          all.through[x][y][b] = ofCp866[highMapAt(map, b)];
-          all.byLane[b - 0x80][kCodePageCount * x + y] =
-              static_cast<std::int16_t>(all.through[x][y][b]);
-        }
+constexpr CatalogueMaps makeCatalogueMaps() {
+  CatalogueMaps all{};
+  const std::int32_t* ofCp866 = kSingleRatings.ofByte[kModelIbm866];
+  for (int x = 0; x < kCodePageCount; ++x)
+    for (int y = 0; y < kCodePageCount; ++y) {
+      const HighMap& from = CodeTables[static_cast<std::size_t>(x)].fromPage;
+      const HighMap& to = CodeTables[static_cast<std::size_t>(y)].toPage;
+      HighMap& map = all.pair[x][y];
+      for (int k = 0; k < kHighMapSize; ++k)
+        map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
+      map[kHighMapSize] = 0;
+      for (int b = 0x80; b < 256; ++b) {
+        all.through[x][y][b] = ofCp866[highMapAt(map, b)];
+        all.byLane[b - 0x80][kCodePageCount * x + y] =
+            static_cast<std::int16_t>(all.through[x][y][b]);
       }
-    return all;
-  }();
-  return maps;
+    }
+  return all;
 }
+
+// Built by the compiler: the maps are read-only data of the program, not built or cleared at
+// every start of the second detector.
+constexpr CatalogueMaps kCatalogueMaps = makeCatalogueMaps();
+
+const CatalogueMaps& catalogueMaps() { return kCatalogueMaps; }
 
 // The code page of each letter of kCodePageLetters.
 constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {

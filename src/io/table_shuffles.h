@@ -14,10 +14,12 @@ struct TableShuffles {
   __m256i table[8];
 };
 
-__attribute__((target("avx2"))) inline TableShuffles loadTableShuffles(
-    const unsigned char* entries) {
-  TableShuffles shuffles;
-  for (int g = 0; g < 8; ++g) {
+// The first `tables` of the eight from 16 * tables entries (four for pick64 alone); the rest
+// are left cleared.
+__attribute__((target("avx2"))) inline TableShuffles loadTableShuffles(const unsigned char* entries,
+                                                                       int tables = 8) {
+  TableShuffles shuffles{};
+  for (int g = 0; g < tables; ++g) {
     shuffles.table[g] = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 16 * g)));
   }

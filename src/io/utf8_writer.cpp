@@ -99,6 +99,9 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
                                                                       const unsigned char* end,
                                                                       unsigned char* to) {
   const TableShuffles offsets = loadTableShuffles(table.blockOffsets().data());
+  // The offsets of C0..FF alone in the first four tables: where koi8 and windows-1251 keep
+  // their letters, so most steps of such a text look up 64 entries rather than 128.
+  const TableShuffles letterOffsets = loadTableShuffles(table.blockOffsets().data() + 64, 4);
   const TableShuffles leads = loadTableShuffles(table.leadOfPairs().data());
   const TableShuffles trails = loadTableShuffles(table.trailOfPairs().data());
   const unsigned char* p = *from;
@@ -112,13 +115,16 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Vector(const Utf8
       continue;
     }
     __m256i first, second;
-    const __m256i offset = pick128(offsets, v);
+    const unsigned bit6 = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(v, 1)));
+    const __m256i offset = (upper & ~bit6) == 0
+                               ? pick64(letterOffsets, _mm256_and_si256(v, _mm256_set1_epi8(0x3F)))
+                               : pick128(offsets, v);
     if ((static_cast<unsigned>(_mm256_movemask_epi8(offset)) & upper) == 0) {
       // Letters of U+0400..U+047F alone: D0 or D1 by bit 6 of the offset, then 80 and its
       // low six bits.
-      const __m256i bit6 = _mm256_and_si256(_mm256_srli_epi16(offset, 6), _mm256_set1_epi8(1));
+      const __m256i block = _mm256_and_si256(_mm256_srli_epi16(offset, 6), _mm256_set1_epi8(1));
       first = _mm256_blendv_epi8(
-          v, _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0xD0)), bit6), v);
+          v, _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0xD0)), block), v);
       second = _mm256_or_si256(_mm256_and_si256(offset, _mm256_set1_epi8(0x3F)),
                                _mm256_set1_epi8(static_cast<char>(0x80)));
     } else {

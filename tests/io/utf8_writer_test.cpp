@@ -138,5 +138,28 @@ TEST(Utf8WriterTest, RunningTextMatchesThePlainReference) {
   }
 }
 
+// Steps of letters from C0..FF (koi8's and windows-1251's letters, looked up among 64
+// entries) and the same steps with one byte from 80..BF put in at each place (looked up among
+// all 128: koi8's Ё, windows-1251's Ё and its signs, box drawing, letters of other pages).
+TEST(Utf8WriterTest, StepsOfLettersWithOneByteBelowThemMatchThePlainReference) {
+  std::string letters;
+  for (int k = 0; k < 96; ++k) letters.push_back(static_cast<char>(0xC0 + (k * 7) % 64));
+  std::array<char32_t, 256> withForeignLetter = codePointsOf(StandardPage::koi8r);
+  withForeignLetter[0xE1] = U'\u00E9';  // a letter of the C0..FF range outside U+0400..U+047F
+  const std::array<char32_t, 256> pages[] = {
+      codePointsOf(StandardPage::koi8r), codePointsOf(StandardPage::windows1251),
+      codePointsOf(StandardPage::ibm866), codePointsOf(StandardPage::iso88595), withForeignLetter};
+  for (const auto& cps : pages) {
+    const Utf8ByteTable table(cps);
+    ASSERT_EQ(written(table, letters, false), reference(cps, letters));
+    for (int below = 0x80; below < 0xC0; ++below) {
+      for (std::size_t at = 0; at < 40; ++at) {
+        std::string text = letters;
+        text[at] = static_cast<char>(below);
+        ASSERT_EQ(written(table, text, false), reference(cps, text)) << below << " " << at;
+      }
+    }
+  }
+}
 }  // namespace
 }  // namespace glifon

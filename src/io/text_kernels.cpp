@@ -373,13 +373,12 @@ __attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable
   return changes;
 }
 
-// v with the stretches of the first count changes put in (the bytes of the upper half are
-// never in a stretch, so they come out as they are). The stretches are found in v and put
-// in from v, each on its own, so they may come in any order: the work runs beside the upper
-// half's and not after it.
+// onto with the stretches of the first count changes put in where v has them: the bytes of
+// the upper half are never in a stretch, so onto may be v itself (the stretches then run
+// beside the upper half's lookups, for the last blend to keep below 0x80) or v translated.
 __attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, int count,
-                                                             __m256i v) {
-  __m256i low = v;
+                                                             __m256i v, __m256i onto) {
+  __m256i low = onto;
   for (int k = 0; k < count; ++k) {
     if (changes.single[k]) {
       low = _mm256_blendv_epi8(low, changes.value[k], _mm256_cmpeq_epi8(v, changes.first[k]));
@@ -404,7 +403,7 @@ __attribute__((target("avx2"))) void translateLowChangesLoop(const ByteTable& ta
   for (; i + 32 <= count; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
-                        translate32Onto(shuffles, v, putLowChanges(changes, kCount, v)));
+                        translate32Onto(shuffles, v, putLowChanges(changes, kCount, v, v)));
   }
   for (; i < count; ++i) to[i] = table.map[from[i]];
 }
@@ -486,7 +485,8 @@ struct TranslatePieceWithLowChanges {
   const UpperHalfShuffles& shuffles;
   const LowChanges& changes;
   __attribute__((target("avx2"))) __m256i operator()(__m256i v) const {
-    return translate32Onto(shuffles, v, putLowChanges(changes, changes.count, v));
+    // Beside the line-end rule's work the stretches went faster after the upper half.
+    return putLowChanges(changes, changes.count, v, translate32(shuffles, v));
   }
 };
 

@@ -47,10 +47,23 @@ glifon::ByteTable anyTable() {
   return table;
 }
 
-template <bool kPlain, bool kAnyTable = false>
+// The koi8 table that also swaps e and o (a few changes below 0x80).
+glifon::ByteTable swappedLatinTable() {
+  glifon::ByteTable table = koi8ToCp866();
+  table.map['e'] = 'o';
+  table.map['o'] = 'e';
+  glifon::fillLowHalfFlag(table);
+  return table;
+}
+
+enum class Table { kUpperHalf, kAny, kFewLow };
+
+template <bool kPlain, Table kTable = Table::kUpperHalf>
 void BM_Translate(benchmark::State& state) {
   const std::string text = block(false);
-  const glifon::ByteTable table = kAnyTable ? anyTable() : koi8ToCp866();
+  const glifon::ByteTable table = kTable == Table::kAny      ? anyTable()
+                                  : kTable == Table::kFewLow ? swappedLatinTable()
+                                                             : koi8ToCp866();
   std::string out(text.size(), '\0');
   const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   auto* to = reinterpret_cast<unsigned char*>(&out[0]);
@@ -114,8 +127,10 @@ void BM_Fingerprint(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_Translate, true)->Name("BM_TranslatePlainBaseline");
 BENCHMARK_TEMPLATE(BM_Translate, false)->Name("BM_Translate");
-BENCHMARK_TEMPLATE(BM_Translate, true, true)->Name("BM_TranslateAnyTablePlainBaseline");
-BENCHMARK_TEMPLATE(BM_Translate, false, true)->Name("BM_TranslateAnyTable");
+BENCHMARK_TEMPLATE(BM_Translate, true, Table::kAny)->Name("BM_TranslateAnyTablePlainBaseline");
+BENCHMARK_TEMPLATE(BM_Translate, false, Table::kAny)->Name("BM_TranslateAnyTable");
+BENCHMARK_TEMPLATE(BM_Translate, true, Table::kFewLow)->Name("BM_TranslateFewLowPlainBaseline");
+BENCHMARK_TEMPLATE(BM_Translate, false, Table::kFewLow)->Name("BM_TranslateFewLow");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, true)->Name("BM_CompactLineEndsPlainBaseline");
 BENCHMARK_TEMPLATE(BM_CompactLineEnds, false)->Name("BM_CompactLineEnds");
 BENCHMARK_TEMPLATE(BM_CompactAndTranslate, true)->Name("BM_CompactAndTranslatePlainBaseline");

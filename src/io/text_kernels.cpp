@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii.h"
 
@@ -315,8 +316,9 @@ __attribute__((target("avx2"))) inline __m256i blendByBits4To6(__m256i v, __m256
   return blendBytes(blendBytes(q0, q1, bit5), blendBytes(q2, q3, bit5), bit6);
 }
 
-__attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
-                                                           __m256i v) {
+// The upper half of v through the shuffles, and the lanes below 0x80 from low.
+__attribute__((target("avx2"))) inline __m256i translate32Onto(const UpperHalfShuffles& shuffles,
+                                                               __m256i v, __m256i low) {
   const __m256i index = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
   const __m256i* const t = shuffles.table;
   const __m256i upper =
@@ -324,7 +326,12 @@ __attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffl
                       _mm256_shuffle_epi8(t[2], index), _mm256_shuffle_epi8(t[3], index),
                       _mm256_shuffle_epi8(t[4], index), _mm256_shuffle_epi8(t[5], index),
                       _mm256_shuffle_epi8(t[6], index), _mm256_shuffle_epi8(t[7], index));
-  return blendBytes(v, upper, v);
+  return blendBytes(low, upper, v);
+}
+
+__attribute__((target("avx2"))) inline __m256i translate32(const UpperHalfShuffles& shuffles,
+                                                           __m256i v) {
+  return translate32Onto(shuffles, v, v);
 }
 
 __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned char* map,
@@ -341,8 +348,9 @@ __attribute__((target("avx2"))) void translateUpperHalfVector(const unsigned cha
 }
 
 // A table that changes only a few stretches of bytes below 0x80: the upper half as above,
-// then each stretch put in its lanes (found in the input, so that a byte the upper half maps
-// to is never changed twice): a single byte by its value, a longer stretch by its distance.
+// with each stretch put in its lanes of the byte itself (found in the input, so that a byte
+// the upper half maps to is never changed twice) for the last blend to keep below 0x80: a
+// single byte by its value, a longer stretch by its distance.
 struct LowChanges {
   __m256i first[kMaxLowRuns];
   __m256i span[kMaxLowRuns];   // last - first
@@ -365,33 +373,56 @@ __attribute__((target("avx2"))) inline LowChanges loadLowChanges(const ByteTable
   return changes;
 }
 
-__attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, __m256i v,
-                                                             __m256i out) {
-  for (int k = 0; k < changes.count; ++k) {
+// onto with the stretches of the first count changes put in where v has them: the bytes of
+// the upper half are never in a stretch, so onto may be v itself (the stretches then run
+// beside the upper half's lookups, for the last blend to keep below 0x80) or v translated.
+__attribute__((target("avx2"))) inline __m256i putLowChanges(const LowChanges& changes, int count,
+                                                             __m256i v, __m256i onto) {
+  __m256i low = onto;
+  for (int k = 0; k < count; ++k) {
     if (changes.single[k]) {
-      out = _mm256_blendv_epi8(out, changes.value[k], _mm256_cmpeq_epi8(v, changes.first[k]));
+      low = _mm256_blendv_epi8(low, changes.value[k], _mm256_cmpeq_epi8(v, changes.first[k]));
       continue;
     }
     const __m256i offset = _mm256_sub_epi8(v, changes.first[k]);
     const __m256i inside = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, changes.span[k]), offset);
-    out = _mm256_blendv_epi8(out, _mm256_add_epi8(v, changes.value[k]), inside);
+    low = _mm256_blendv_epi8(low, _mm256_add_epi8(v, changes.value[k]), inside);
   }
-  return out;
+  return low;
 }
 
-__attribute__((target("avx2"))) void translateFewLowChangesVector(const ByteTable& table,
-                                                                  const unsigned char* from,
-                                                                  std::size_t count,
-                                                                  unsigned char* to) {
+// The loop for kCount stretches: with the count fixed, the stretches' registers stay
+// registers and the steps over them are unrolled.
+template <int kCount>
+__attribute__((target("avx2"))) void translateLowChangesLoop(const ByteTable& table,
+                                                             const unsigned char* from,
+                                                             std::size_t count, unsigned char* to) {
   const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
   const LowChanges changes = loadLowChanges(table);
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
-                        putLowChanges(changes, v, translate32(shuffles, v)));
+                        translate32Onto(shuffles, v, putLowChanges(changes, kCount, v, v)));
   }
   for (; i < count; ++i) to[i] = table.map[from[i]];
+}
+
+template <int... kCounts>
+__attribute__((target("avx2"))) void translateLowChangesBy(const ByteTable& table,
+                                                           const unsigned char* from,
+                                                           std::size_t count, unsigned char* to,
+                                                           std::integer_sequence<int, kCounts...>) {
+  using Loop = void (*)(const ByteTable&, const unsigned char*, std::size_t, unsigned char*);
+  static constexpr Loop kLoops[] = {translateLowChangesLoop<kCounts>...};
+  kLoops[table.lowRunCount](table, from, count, to);
+}
+
+__attribute__((target("avx2"))) void translateFewLowChangesVector(const ByteTable& table,
+                                                                  const unsigned char* from,
+                                                                  std::size_t count,
+                                                                  unsigned char* to) {
+  translateLowChangesBy(table, from, count, to, std::make_integer_sequence<int, kMaxLowRuns + 1>());
 }
 
 // Any table: sixteen shuffles, one per high nibble. A shuffle gives zero for a lane whose
@@ -454,7 +485,8 @@ struct TranslatePieceWithLowChanges {
   const UpperHalfShuffles& shuffles;
   const LowChanges& changes;
   __attribute__((target("avx2"))) __m256i operator()(__m256i v) const {
-    return putLowChanges(changes, v, translate32(shuffles, v));
+    // Beside the line-end rule's work the stretches went faster after the upper half.
+    return putLowChanges(changes, changes.count, v, translate32(shuffles, v));
   }
 };
 

@@ -309,24 +309,30 @@ void expectFusedKernelMatchesThePlainOne(const ByteTable& table, const std::stri
   ASSERT_EQ(openA, openB) << round;
 }
 
+// The line-end rule in place and its plain version over the same text: the same text left,
+// and the same CRs still open at its end.
+void expectLineEndsMatchThePlainRule(const std::string& text, int round) {
+  const std::size_t length = text.size();
+  std::string a = text;
+  std::string b = text;
+  std::uint64_t afterA = 0;
+  std::uint64_t afterB = 0;
+  unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
+  unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
+  const std::size_t endA = static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
+  const std::size_t endB =
+      static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
+  ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
+  ASSERT_EQ(afterA, afterB) << round;
+}
+
 TEST(TextKernels, VectorVersionsMatchThePlainOnes) {
   std::mt19937 random(99);
   for (int round = 0; round < 800; ++round) {
     const std::size_t length = random() % 300;
     std::string text = round % 2 == 0 ? randomText(random, length) : crRunText(random, length);
     // Line ends: the same text through both, from every kind of start.
-    std::string a = text;
-    std::string b = text;
-    std::uint64_t afterA = 0;
-    std::uint64_t afterB = 0;
-    unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
-    unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
-    const std::size_t endA =
-        static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
-    const std::size_t endB =
-        static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
-    ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
-    ASSERT_EQ(afterA, afterB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectLineEndsMatchThePlainRule(text, round));
 
     // Translation, with ASCII kept (the vector case) and with every byte mapped.
     ByteTable table;
@@ -449,18 +455,7 @@ TEST(TextKernels, LineEndRuleMatchesThePlainRuleOnCrLfLines) {
   for (int round = 0; round < 1500; ++round) {
     const std::size_t length = random() % 600;
     const std::string text = crLfLines(random, length);
-    std::string a = text;
-    std::string b = text;
-    std::uint64_t afterA = 0;
-    std::uint64_t afterB = 0;
-    unsigned char* pa = reinterpret_cast<unsigned char*>(a.data());
-    unsigned char* pb = reinterpret_cast<unsigned char*>(b.data());
-    const std::size_t endA =
-        static_cast<std::size_t>(compactLineEnds(pa, pa + length, &afterA) - pa);
-    const std::size_t endB =
-        static_cast<std::size_t>(compactLineEndsPlain(pb, pb + length, &afterB) - pb);
-    ASSERT_EQ(a.substr(0, endA), b.substr(0, endB)) << round;
-    ASSERT_EQ(afterA, afterB) << round;
+    ASSERT_NO_FATAL_FAILURE(expectLineEndsMatchThePlainRule(text, round));
 
     ASSERT_NO_FATAL_FAILURE(expectFusedKernelMatchesThePlainOne(table, text, round));
   }

@@ -361,6 +361,28 @@ std::string mixedEscapes(std::mt19937& random, std::size_t length) {
   return text;
 }
 
+// The block decode and the plain one over the same text: where they stop, what they read and
+// wrote, and whether an escape was seen.
+void expectBlockDecodeMatchesThePlainOne(const std::string& text, unsigned char special,
+                                         bool stopAtCr, bool seen) {
+  std::string a = text;
+  std::string b = text;
+  unsigned char* const pa = reinterpret_cast<unsigned char*>(a.data());
+  unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
+  QpState stateA;
+  QpState stateB;
+  stateA.escapeSeen = stateB.escapeSeen = seen;
+  const QpBlockResult fast = decodeQpBlock(pa, pa + a.size(), special, stopAtCr, stateA);
+  const QpBlockResult plain = decodeQpBlockPlain(pb, pb + b.size(), special, stopAtCr, stateB);
+  SCOPED_TRACE(testing::PrintToString(text) + " special " + std::to_string(special) +
+               (stopAtCr ? " stopping at CRs" : ""));
+  ASSERT_EQ(fast.stop, plain.stop);
+  ASSERT_EQ(fast.read - pa, plain.read - pb);
+  ASSERT_EQ(a.substr(0, static_cast<std::size_t>(fast.written - pa)),
+            b.substr(0, static_cast<std::size_t>(plain.written - pb)));
+  ASSERT_EQ(stateA.escapeSeen, stateB.escapeSeen);
+}
+
 TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnRandomBlocks) {
   std::mt19937 random(4242);
   for (int round = 0; round < 6000; ++round) {
@@ -373,22 +395,7 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnRandomBlocks) {
                                                     : '=';
     const bool stopAtCr = round % 3 != 0;
     const bool seen = round % 5 == 0;
-    std::string a = text;
-    std::string b = text;
-    unsigned char* const pa = reinterpret_cast<unsigned char*>(a.data());
-    unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
-    QpState stateA;
-    QpState stateB;
-    stateA.escapeSeen = stateB.escapeSeen = seen;
-    const QpBlockResult fast = decodeQpBlock(pa, pa + a.size(), special, stopAtCr, stateA);
-    const QpBlockResult plain = decodeQpBlockPlain(pb, pb + b.size(), special, stopAtCr, stateB);
-    SCOPED_TRACE(testing::PrintToString(text) + " special " + std::to_string(special) +
-                 (stopAtCr ? " stopping at CRs" : ""));
-    ASSERT_EQ(fast.stop, plain.stop);
-    ASSERT_EQ(fast.read - pa, plain.read - pb);
-    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(fast.written - pa)),
-              b.substr(0, static_cast<std::size_t>(plain.written - pb)));
-    ASSERT_EQ(stateA.escapeSeen, stateB.escapeSeen);
+    ASSERT_NO_FATAL_FAILURE(expectBlockDecodeMatchesThePlainOne(text, special, stopAtCr, seen));
   }
 }
 
@@ -432,21 +439,7 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnEncodedLines) {
     const std::string text = encodedLines(random, random() % 700);
     const bool stopAtCr = round % 3 != 0;
     const bool seen = round % 4 == 0;
-    std::string a = text;
-    std::string b = text;
-    unsigned char* const pa = reinterpret_cast<unsigned char*>(a.data());
-    unsigned char* const pb = reinterpret_cast<unsigned char*>(b.data());
-    QpState stateA;
-    QpState stateB;
-    stateA.escapeSeen = stateB.escapeSeen = seen;
-    const QpBlockResult fast = decodeQpBlock(pa, pa + a.size(), '=', stopAtCr, stateA);
-    const QpBlockResult plain = decodeQpBlockPlain(pb, pb + b.size(), '=', stopAtCr, stateB);
-    SCOPED_TRACE(testing::PrintToString(text) + (stopAtCr ? " stopping at CRs" : ""));
-    ASSERT_EQ(fast.stop, plain.stop);
-    ASSERT_EQ(fast.read - pa, plain.read - pb);
-    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(fast.written - pa)),
-              b.substr(0, static_cast<std::size_t>(plain.written - pb)));
-    ASSERT_EQ(stateA.escapeSeen, stateB.escapeSeen);
+    ASSERT_NO_FATAL_FAILURE(expectBlockDecodeMatchesThePlainOne(text, '=', stopAtCr, seen));
   }
 }
 

@@ -126,6 +126,25 @@ Utf8Result decodeUtf8Text(std::string_view bytes) {
   return decodeUtf8Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// Whether the sample decodes as UTF-8 as utf8Readings takes it: without an error, or, when
+// the input goes on beyond it (cut), with one sequence cut at its very end. The errors are
+// counted as decodeUtf8Text counts them, with no text made.
+struct Utf8ErrorCounter {
+  std::size_t errors = 0;
+  void ascii(const unsigned char*, std::size_t) {}
+  void character(char32_t) {}
+  void invalid() { ++errors; }
+};
+
+bool couldBeUtf8(std::string_view bytes, bool cut) {
+  Utf8ErrorCounter counter;
+  Utf8Decoder decoder;
+  decoder.decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), counter);
+  const bool cutAtEnd = decoder.holdsCutSequence();
+  decoder.finish(counter);
+  return counter.errors == 0 || (cut && counter.errors == 1 && cutAtEnd);
+}
+
 // A byte that is never part of UTF-8: it stands for a character an earlier step could not
 // write, so that the decoder makes one U+FFFD and one error of it.
 constexpr unsigned char kUnwritten = 0xFF;
@@ -1319,6 +1338,20 @@ struct SampleTriples {
   std::size_t characters = 0;
 };
 
+// Sorts runs of three bytes (24-bit keys) into ascending order: a radix sort of three passes,
+// a byte a pass, the lowest first. The order is the one std::sort gives, for a few thousand
+// keys in a fraction of its time.
+void sortRuns(std::vector<std::uint32_t>& keys) {
+  std::vector<std::uint32_t> other(keys.size());
+  for (int shift = 0; shift <= 16; shift += 8) {
+    std::array<std::uint32_t, 257> start{};
+    for (std::uint32_t key : keys) ++start[((key >> shift) & 0xFFu) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (std::uint32_t key : keys) other[start[(key >> shift) & 0xFFu]++] = key;
+    keys.swap(other);
+  }
+}
+
 SampleTriples sampleTriples(std::string_view sample) {
   SampleTriples triples;
   std::vector<std::uint32_t> all;
@@ -1330,7 +1363,7 @@ SampleTriples sampleTriples(std::string_view sample) {
   };
   for (char c : sample) push(static_cast<unsigned char>(c));
   push(' ');
-  std::sort(all.begin(), all.end());
+  sortRuns(all);
   const ModelTables& tables = modelTables();
   for (std::size_t i = 0; i < all.size();) {
     std::size_t j = i;
@@ -1438,8 +1471,11 @@ void poolNearCopies(std::vector<Reading>& readings, const Present& present) {
 std::vector<Reading> utf8Readings(std::string_view input, std::string_view sample, double stepCost,
                                   std::size_t& characters) {
   std::vector<Reading> readings;
-  const Utf8Result decoded = decodeUtf8Text(sample);
   const bool cut = sample.size() < input.size();
+  // Most 8-bit samples are no UTF-8: that is known from the decoder's errors alone, before
+  // any text is made.
+  if (!couldBeUtf8(sample, cut)) return readings;
+  const Utf8Result decoded = decodeUtf8Text(sample);
   if (decoded.errors != 0 && !(cut && decoded.errors == 1 && decoded.cutAtEnd)) return readings;
   std::vector<std::pair<int, std::vector<int>>> shapes;
   shapes.push_back({kModelUtf8Original, {}});

@@ -20,8 +20,8 @@
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
-#include "platform/exponential.h"
 #include "io/utf8.h"
+#include "platform/exponential.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
 
@@ -71,8 +71,7 @@ struct PairScorer {
     else
       sum += tables.pair[c1][cls];
     const int state = caseState(code);
-    if (state != 0)
-      sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
+    if (state != 0) sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
     return sum;
   }
 
@@ -176,8 +175,8 @@ using UpperHalf = std::array<char16_t, 128>;
 }  // namespace page_data
 
 constexpr const page_data::UpperHalf* kModelUpperHalves[kModelPageCount] = {
-    &page_data::kKoi8rUpper,     &page_data::kWindows1251Upper, &page_data::kIbm866Upper,
-    &page_data::kIso88595Upper,  &page_data::kMacCyrillicUpper, &page_data::kWindows1252Upper};
+    &page_data::kKoi8rUpper,    &page_data::kWindows1251Upper, &page_data::kIbm866Upper,
+    &page_data::kIso88595Upper, &page_data::kMacCyrillicUpper, &page_data::kWindows1252Upper};
 
 // The pages' tables and the undoing of one wrong re-coding as byte maps, constant data.
 struct PageMaps {
@@ -216,15 +215,16 @@ constexpr PageMaps makePageMaps() {
   PageMaps all{};
   for (int p = 0; p < kModelPageCount; ++p)
     for (int b = 0; b < 256; ++b)
-      all.characters[p][b] =
-          b < 0x80 ? static_cast<char32_t>(b) : (*kModelUpperHalves[p])[static_cast<std::size_t>(b - 0x80)];
+      all.characters[p][b] = b < 0x80 ? static_cast<char32_t>(b)
+                                      : (*kModelUpperHalves[p])[static_cast<std::size_t>(b - 0x80)];
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b) {
         const int back = pageByteOf(readAs, all.characters[saved][b]);
         all.undo[saved][readAs][b] = static_cast<std::uint8_t>(back >= 0 ? back : b);
       }
-  for (int p = 0; p < kModelPageCount; ++p) all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
+  for (int p = 0; p < kModelPageCount; ++p)
+    all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
@@ -336,20 +336,20 @@ struct ByteCandidate {
   ReadingKind kind = ReadingKind::kPage;
   int steps = 0;
   double cost = 0;
-  int page = 0;              // kPage; the original page of kPageChain
-  int entry = -1;            // kCatalogue: the position in the catalogue
+  int page = 0;                      // kPage; the original page of kPageChain
+  int entry = -1;                    // kCatalogue: the position in the catalogue
   char name[kDecodeNameSize] = {};   // kCatalogue: the decode's name in the catalogue
   std::array<ChainStep, 3> chain{};  // kPageChain: the first wrong reading first
   int chainLength = 0;
-  double rating = 0;  // the prefilter's rating of its characters less its cost
-  int order = 0;      // when it was made: the tie-break, so that every path picks alike
+  double rating = 0;       // the prefilter's rating of its characters less its cost
+  int order = 0;           // when it was made: the tie-break, so that every path picks alike
   std::uint64_t text = 0;  // the hash of the characters it gives the sample's upper-half bytes
 };
 
 // The candidates of the shortlist that are scored in full, with the model codes of the
 // characters they give the sample's upper-half bytes (the scores read no other).
 struct Finalists {
-  std::size_t width = 0;               // the sample's upper-half bytes
+  std::size_t width = 0;                // the sample's upper-half bytes
   std::vector<std::size_t> candidates;  // places in the sorted shortlist
   std::vector<std::uint8_t> codes;      // the model code of each of those bytes, width each
   std::size_t size() const { return candidates.size(); }
@@ -558,11 +558,40 @@ class Shortlist {
   std::size_t capacity_;
   std::optional<double> worst_;
   std::vector<ByteCandidate> kept_;
-  std::vector<int> heap_;            // places in kept_
+  std::vector<int> heap_;           // places in kept_
   std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
   TextIndex byText_;
 };
 
+// A 64-bit hash of `count` values value(k) (characters or bytes) and a seed: four FNV-1a
+// streams, each over every fourth value, so that their multiplications run side by side
+// rather than one after the other, mixed into one at the end. Equal values give equal hashes;
+// texts are told apart by it.
+template <typename Value>
+std::uint64_t hashText(std::size_t count, const Value& value, std::uint64_t seed) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t h0 = 1469598103934665603ull ^ seed;
+  std::uint64_t h1 = h0 + 0x9E3779B97F4A7C15ull, h2 = h0 + 0x3C6EF372FE94F82Aull,
+                h3 = h0 + 0xDAA66D2C7DDF743Full;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    h0 = (h0 ^ static_cast<std::uint64_t>(value(k))) * kPrime;
+    h1 = (h1 ^ static_cast<std::uint64_t>(value(k + 1))) * kPrime;
+    h2 = (h2 ^ static_cast<std::uint64_t>(value(k + 2))) * kPrime;
+    h3 = (h3 ^ static_cast<std::uint64_t>(value(k + 3))) * kPrime;
+  }
+  for (; k < count; ++k) h0 = (h0 ^ static_cast<std::uint64_t>(value(k))) * kPrime;
+  // Each stream's hash through a different odd multiplier, then the bits mixed down.
+  std::uint64_t h = h0 * 0xBF58476D1CE4E5B9ull + h1 * 0x94D049BB133111EBull +
+                    h2 * 0xD6E8FEB86659FD93ull + h3 * 0xC2B2AE3D27D4EB4Full + count;
+  h ^= h >> 31;
+  h *= 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return h;
+}
+
+// The FNV-1a hash of a chain's partly undone bytes, the seed (the page they were last read as)
+// in its basis: which states the chain walk keeps once rests on it, so it stays as it is.
 template <typename Values>
 std::uint64_t hashValues(const Values& values, std::uint64_t seed) {
   std::uint64_t h = 1469598103934665603ull ^ seed;
@@ -635,7 +664,8 @@ constexpr SingleRatings makeSingleRatings() {
       // Insert its rating in order, best first.
       const std::int32_t rating = ratingOf(tables.single[modelClass(codeOf(c))]);
       std::size_t at = all.descendingCount++;
-      for (; at > 0 && all.descending[at - 1] < rating; --at) all.descending[at] = all.descending[at - 1];
+      for (; at > 0 && all.descending[at - 1] < rating; --at)
+        all.descending[at] = all.descending[at - 1];
       all.descending[at] = rating;
     }
   return all;
@@ -702,7 +732,8 @@ constexpr LaneRatings makeLaneRatings() {
   for (int e = 0; e < kModelCyrillicPageCount; ++e)
     for (int b = 0; b < 256; ++b)
       for (int j = 0; j < kLanes; ++j)
-        all.ofRead[e][b][static_cast<std::size_t>(j)] = kSingleRatings.ofByte[laneOriginal(e, j)][b];
+        all.ofRead[e][b][static_cast<std::size_t>(j)] =
+            kSingleRatings.ofByte[laneOriginal(e, j)][b];
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b)
@@ -774,19 +805,15 @@ struct CandidateSink {
   // upper-half bytes, in the order of Present.
   template <typename Character>
   static std::uint64_t textHash(std::size_t width, const Character& character) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t k = 0; k < width; ++k) {
-      h ^= static_cast<std::uint64_t>(character(k));
-      h *= 1099511628211ull;
-    }
-    return h;
+    return hashText(width, character, 0);
   }
   // A candidate known to fall below the shortlist's bound: numbered, not rated.
   void skip() { ++made; }
   template <typename Bytes, typename Character>
   void add(const ByteCandidate& candidate, const Bytes& bytes, const std::int32_t* ratingOf,
            bool distinct, const Present& present, const Character& character) {
-    add(candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
+    add(
+        candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
   }
   // Four candidates rated side by side, candidate j made by make(j) only when it is kept.
   // A lane whose reading sends two of the sample's bytes to one character (distinct[j]
@@ -945,7 +972,9 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
             out.addLanes(
                 cost, bytes, lanes.ofUndone[saved][readAs], distinctLane, present,
                 [&](int j) { return candidateOf(chain, length, laneOriginal(readAs, j)); },
-                [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]); });
+                [&](int j, std::size_t k) {
+                  return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]);
+                });
             continue;
           }
           for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
@@ -1315,7 +1344,8 @@ Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128
 
 std::array<std::uint8_t, 256> codesOf(const std::array<char32_t, 128>& upperHalf) {
   std::array<std::uint8_t, 256> codes{};
-  for (int b = 0; b < 0x80; ++b) codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (int b = 0; b < 0x80; ++b)
+    codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (int k = 0; k < 128; ++k)
     codes[static_cast<std::size_t>(0x80 + k)] = codeOf(upperHalf[static_cast<std::size_t>(k)]);
   return codes;
@@ -1370,9 +1400,9 @@ SampleTriples sampleTriples(std::string_view sample) {
     while (j < all.size() && all[j] == all[i]) ++j;
     const std::uint32_t key = all[i];
     if ((key & 0x808080u) == 0) {
-      triples.asciiPart += static_cast<double>(j - i) *
-                           PairScorer::term(tables, codeOf(key >> 16), codeOf((key >> 8) & 0xFF),
-                                            codeOf(key & 0xFF));
+      triples.asciiPart += static_cast<double>(j - i) * PairScorer::term(tables, codeOf(key >> 16),
+                                                                         codeOf((key >> 8) & 0xFF),
+                                                                         codeOf(key & 0xFF));
     } else {
       triples.keys.push_back(key);
       triples.counts.push_back(static_cast<std::int32_t>(j - i));
@@ -1399,13 +1429,14 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
     if (followsLoneCapital(code2, code1, code))
       sum += count * static_cast<double>(tables.lone[cls]);
     else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
-      hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
+      hundredths +=
+          static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);
     const int state = caseState(code);
     if (state != 0)
-      sum += count * static_cast<double>(
-                         tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
+      sum += count *
+             static_cast<double>(tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
   }
   ModelFit fit;
   fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
@@ -1565,9 +1596,9 @@ std::size_t bitsOf(std::uint64_t x) {
 }
 
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
-                                   const Finalists& finalists,
-                                   const std::vector<Reading>& utf8, const SampleTriples& triples,
-                                   const Present& present, std::size_t characters, double scale) {
+                                   const Finalists& finalists, const std::vector<Reading>& utf8,
+                                   const SampleTriples& triples, const Present& present,
+                                   std::size_t characters, double scale) {
   if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
   const ModelTables& tables = modelTables();
   // Readings further below the best than this are negligible; the bound and the sums of
@@ -1621,7 +1652,8 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     return presentHalfOf(all[finalists.candidates[i]], present);
   };
   std::array<std::uint8_t, 256> refCodes{};
-  for (int b = 0; b < 0x80; ++b) refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (int b = 0; b < 0x80; ++b)
+    refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (std::size_t k = 0; k < width; ++k)
     refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
   const ModelFit refFit = scoreTriples(triples, charactersOf(0));
@@ -1717,9 +1749,10 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   double total = 0;
   for (const Near& r : near) total += std::exp((r.score - top) / scale);
   const Near& first = near.front();
-  Reading best = first.utf8 != nullptr ? *first.utf8
-                                       : readingOf(all[finalists.candidates[first.finalist]],
-                                                   upperHalfOf(all[finalists.candidates[first.finalist]]));
+  Reading best = first.utf8 != nullptr
+                     ? *first.utf8
+                     : readingOf(all[finalists.candidates[first.finalist]],
+                                 upperHalfOf(all[finalists.candidates[first.finalist]]));
   if (first.utf8 == nullptr) {
     best.logLikelihood = logLikelihood[first.finalist];
     best.score = exact[first.finalist];
@@ -1837,15 +1870,14 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   finalists.candidates.reserve(all.size());
   finalists.codes.reserve(all.size() * finalists.width);
   {
+    // The shortlist keeps one candidate for each text: told apart by the hash it made of it.
     std::unordered_map<std::uint64_t, std::size_t> texts;
-    std::vector<char32_t> values(present.bytes.size());
     for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
+      if (!texts.emplace(all[i].text, i).second) continue;
       const std::array<char32_t, 128> upper = presentHalfOf(all[i], present);
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = upper[static_cast<std::size_t>(present.bytes[k] - 0x80)];
-      if (!texts.emplace(hashValues(values, 0), i).second) continue;
       finalists.candidates.push_back(i);
-      for (char32_t c : values) finalists.codes.push_back(codeOf(c));
+      for (int b : present.bytes)
+        finalists.codes.push_back(codeOf(upper[static_cast<std::size_t>(b - 0x80)]));
     }
   }
   std::size_t characters = sample.size();

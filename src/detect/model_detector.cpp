@@ -1097,6 +1097,36 @@ constexpr CatalogueMaps kCatalogueMaps = makeCatalogueMaps();
 
 const CatalogueMaps& catalogueMaps() { return kCatalogueMaps; }
 
+// The pairs that may follow a chain's second pair xy (forEachNextPair, in its order), each
+// with its lane of the screen and the wrong readings it adds to the chain's: its reading
+// when it is not the page the bytes were then in (x), and when it is not cp866 (page 0).
+struct NextPair {
+  std::uint8_t x = 0, y = 0, lane = 0, wrong = 0;
+};
+struct NextPairs {
+  int count = 0;
+  std::array<NextPair, kCodePageCount * kCodePageCount> pairs{};
+};
+using NextPairTable = std::array<std::array<NextPairs, kCodePageCount>, kCodePageCount>;
+
+constexpr NextPairTable makeNextPairs() {
+  NextPairTable all{};
+  for (int x = 0; x < kCodePageCount; ++x)
+    for (int y = 0; y < kCodePageCount; ++y) {
+      NextPairs& next = all[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+      forEachNextPair(kCodePageCount, x, y, [&](int x2, int y2) {
+        NextPair& pair = next.pairs[static_cast<std::size_t>(next.count++)];
+        pair.x = static_cast<std::uint8_t>(x2);
+        pair.y = static_cast<std::uint8_t>(y2);
+        pair.lane = static_cast<std::uint8_t>(kCodePageCount * x2 + y2);
+        pair.wrong = static_cast<std::uint8_t>((y != x2) + (y2 != 0));
+      });
+    }
+  return all;
+}
+
+constexpr NextPairTable kNextPairs = makeNextPairs();
+
 // The code page of each letter of kCodePageLetters.
 constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {
   std::array<std::uint8_t, 256> all{};
@@ -1240,26 +1270,29 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       for (int steps = 0; steps <= 3; ++steps)
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }
-    forEachNextPair(n, x2, y2, [&](int x3, int y3) {
-      const std::int32_t sum = bound ? sums[kCodePageCount * x3 + y3] : 0;
-      if (bound) {
-        const int steps = wrong + (y2 != x3) + (y3 != 0);
-        if (sum < least[steps]) {
-          ++position;
-          out.skip();
-          return;
-        }
-      }
-      name[4] = kCodePageLetters[x3];
-      name[5] = kCodePageLetters[y3];
-      const HighMap& last = pairs.pair[x3][y3];
-      const int steps = wrong + (y2 != x3) + (y3 != 0);
+    // The chains of this prefix are numbered in their order whether rated or not: the i-th
+    // of them is entry (and candidate) first + i.
+    const NextPairs& next = kNextPairs[x2][y2];
+    const int firstEntry = position;
+    const int firstMade = out.made;
+    for (int i = 0; i < next.count; ++i) {
+      const NextPair& pair = next.pairs[i];
+      const int steps = wrong + pair.wrong;
+      const std::int32_t sum = bound ? sums[pair.lane] : 0;
+      if (bound && sum < least[steps]) continue;
+      position = firstEntry + i;
+      out.made = firstMade + i;
+      name[4] = kCodePageLetters[pair.x];
+      name[5] = kCodePageLetters[pair.y];
+      const HighMap& last = pairs.pair[pair.x][pair.y];
       // A chain that passed the screen goes on from the screened bytes' sum.
       rate(
-          name, chainCosts[3][steps], steps, pairs.through[x3][y3],
+          name, chainCosts[3][steps], steps, pairs.through[pair.x][pair.y],
           [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); },
           bound ? screened : 0, sum);
-    });
+    }
+    position = firstEntry + next.count;
+    out.made = firstMade + next.count;
     name[4] = name[5] = '\0';
   });
 }

@@ -1350,6 +1350,56 @@ std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Pr
   return upper;
 }
 
+// The model code of each byte read as each page, and of each byte read as IBM866 after a
+// catalogue decode: codeOf of the characters pageChar gives, looked up.
+struct PageCodes {
+  std::uint8_t ofByte[kModelPageCount][256];
+};
+
+constexpr PageCodes makePageCodes() {
+  PageCodes all{};
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0; b < 256; ++b) all.ofByte[p][b] = codeOf(kPageMaps.characters[p][b]);
+  return all;
+}
+
+constexpr PageCodes kPageCodes = makePageCodes();
+
+// The model codes of the characters an 8-bit candidate gives the sample's upper-half bytes,
+// in the order of Present, appended to out: codeOf of what presentHalfOf gives them.
+void appendPresentCodes(const ByteCandidate& candidate, const Present& present,
+                        std::vector<std::uint8_t>& out) {
+  const PageMaps& maps = pageMaps();
+  if (candidate.kind == ReadingKind::kCatalogue) {
+    const std::uint8_t* ofCp866 = kPageCodes.ofByte[kModelIbm866];
+    if (candidate.name[0] == 's') {
+      const HighMap& map =
+          SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(candidate.name[1]))]
+              .map;
+      for (int b : present.bytes) out.push_back(ofCp866[highMapAt(map, b)]);
+      return;
+    }
+    const CatalogueMaps& pairs = catalogueMaps();
+    std::array<const HighMap*, 3> steps{};
+    std::size_t count = 0;
+    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+      steps[count++] = &pairOfLetters(pairs, step);
+    for (int b : present.bytes) {
+      int byte = b;
+      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
+      out.push_back(ofCp866[byte]);
+    }
+    return;
+  }
+  const std::uint8_t* ofPage = kPageCodes.ofByte[candidate.page];
+  for (int b : present.bytes) {
+    const int byte = candidate.kind == ReadingKind::kPageChain
+                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
+                         : b;
+    out.push_back(ofPage[byte]);
+  }
+}
+
 // The reading of an 8-bit candidate, its score not yet set.
 Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128>& upperHalf) {
   Reading reading;
@@ -1907,10 +1957,8 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
     std::unordered_map<std::uint64_t, std::size_t> texts;
     for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
       if (!texts.emplace(all[i].text, i).second) continue;
-      const std::array<char32_t, 128> upper = presentHalfOf(all[i], present);
       finalists.candidates.push_back(i);
-      for (int b : present.bytes)
-        finalists.codes.push_back(codeOf(upper[static_cast<std::size_t>(b - 0x80)]));
+      appendPresentCodes(all[i], present, finalists.codes);
     }
   }
   std::size_t characters = sample.size();

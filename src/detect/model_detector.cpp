@@ -50,6 +50,17 @@ constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::u
   return caseState(code1) == 2 && caseState(code2) == 0 && caseState(code) == 0;
 }
 
+// What the terms need of a code, in one look-up: its case state (bits 0-1) and whether its
+// class is one of the letter triples' (bit 2).
+constexpr std::array<std::uint8_t, 256> kTermInfo = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int code = 0; code < 256; ++code)
+    all[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(
+        kCaseStates[static_cast<std::size_t>(code)] |
+        (modelClass(static_cast<std::uint8_t>(code)) < kModelTripleClasses ? 4 : 0));
+  return all;
+}();
+
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
 struct PairScorer {
   const ModelTables& tables = modelTables();
@@ -74,7 +85,6 @@ struct PairScorer {
     if (state != 0) sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
     return sum;
   }
-
   void add(std::uint8_t code) {
     sum += term(tables, previous2, previous, code);
     previous2 = previous;
@@ -1507,19 +1517,19 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
     const std::uint32_t key = triples.keys[i];
     const std::uint8_t code2 = codes[key >> 16], code1 = codes[(key >> 8) & 0xFF],
                        code = codes[key & 0xFF];
-    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    // PairScorer::term's tests, from kTermInfo.
+    const unsigned i2 = kTermInfo[code2], i1 = kTermInfo[code1], i0 = kTermInfo[code];
+    const int c1 = modelClass(code1), cls = modelClass(code);
     const std::int32_t count = triples.counts[i];
-    if (followsLoneCapital(code2, code1, code))
+    if ((i1 & 3) == 2 && ((i2 | i0) & 3) == 0)
       sum += count * static_cast<double>(tables.lone[cls]);
-    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
-      hundredths +=
-          static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else if ((i2 & i1 & i0 & 4) != 0)
+      hundredths += static_cast<std::int64_t>(count) *
+                    tables.triple[kModelTripleClasses * modelClass(code2) + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);
-    const int state = caseState(code);
-    if (state != 0)
-      sum += count *
-             static_cast<double>(tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
+    if ((i0 & 3) != 0)
+      sum += count * static_cast<double>(tables.caseOf[3 * (i2 & 3) + (i1 & 3)][(i0 & 3) - 1]);
   }
   ModelFit fit;
   fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
@@ -1719,9 +1729,16 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
         holding[static_cast<std::size_t>(k) * words + p / 64] |= std::uint64_t{1} << (p % 64);
     }
   }
+  // The runs' keys and counts in that order.
+  std::vector<std::uint32_t> keys(runs);
+  std::vector<std::int32_t> counts(runs);
+  for (std::size_t p = 0; p < runs; ++p) {
+    keys[p] = triples.keys[order[p]];
+    counts[p] = triples.counts[order[p]];
+  }
   auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
-    const std::uint32_t key = triples.keys[order[p]];
-    return triples.counts[order[p]] *
+    const std::uint32_t key = keys[p];
+    return counts[p] *
            PairScorer::term(tables, codes[key >> 16], codes[(key >> 8) & 0xFF], codes[key & 0xFF]);
   };
 

@@ -1137,6 +1137,13 @@ constexpr NextPairTable makeNextPairs() {
 
 constexpr NextPairTable kNextPairs = makeNextPairs();
 
+// The number of two-pair chains over the five code pages.
+constexpr std::size_t kTwoPairChains = [] {
+  std::size_t count = 0;
+  forEachTwoPairChain(kCodePageCount, [&](int, int, int, int) { ++count; });
+  return count;
+}();
+
 // The code page of each letter of kCodePageLetters.
 constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {
   std::array<std::uint8_t, 256> all{};
@@ -1232,7 +1239,11 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // each: once for their own block, once for the three-pair chains. The bytes are worked out
   // the first time and kept for the second.
   std::vector<std::uint8_t> prefixBytes;
+  prefixBytes.reserve(kTwoPairChains * width);
   bool prefixBytesKept = false;
+  // The bytes of the chain's first pair, for the first pair they were last made for.
+  std::vector<std::uint8_t> firstBytes(width);
+  int firstPair = -1;
   auto walkTwoPairs = [&](const auto& visit) {
     std::size_t prefix = 0;
     forEachTwoPairChain(n, [&](int x1, int y1, int x2, int y2) {
@@ -1243,10 +1254,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       if (prefixBytesKept) {
         std::copy_n(prefixBytes.data() + prefix++ * width, width, values.data());
       } else {
-        const HighMap& first = pairs.pair[x1][y1];
+        if (firstPair != n * x1 + y1) {
+          firstPair = n * x1 + y1;
+          const HighMap& first = pairs.pair[x1][y1];
+          for (std::size_t k = 0; k < width; ++k)
+            firstBytes[k] = highMapAt(first, present.bytes[k]);
+        }
         const HighMap& second = pairs.pair[x2][y2];
-        for (std::size_t k = 0; k < width; ++k)
-          values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
+        for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(second, firstBytes[k]);
         prefixBytes.insert(prefixBytes.end(), values.begin(), values.end());
       }
       visit(x2, y2, static_cast<int>(y1 != x2));

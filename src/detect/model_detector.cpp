@@ -33,8 +33,6 @@ constexpr int kModelUtf8Original = -1;
 
 // ---- the letter-pair score -----------------------------------------------------------------
 
-// Whether a character follows a capital letter that starts a word and is not a letter
-// itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
 // modelCaseState of every code, looked up.
 constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
   std::array<std::uint8_t, 256> all{};
@@ -45,10 +43,6 @@ constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
 }();
 
 constexpr int caseState(std::uint8_t code) { return kCaseStates[code]; }
-
-constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
-  return caseState(code1) == 2 && caseState(code2) == 0 && caseState(code) == 0;
-}
 
 // What the terms need of a code, in one look-up: its case state (bits 0-1) and whether its
 // class is one of the letter triples' (bit 2).
@@ -61,6 +55,24 @@ constexpr std::array<std::uint8_t, 256> kTermInfo = [] {
   return all;
 }();
 
+constexpr bool termInfoIsRight() {
+  for (int code = 0; code < 256; ++code) {
+    const std::uint8_t c = static_cast<std::uint8_t>(code);
+    if ((kTermInfo[c] & 3) != caseState(c) ||
+        ((kTermInfo[c] & 4) != 0) != (modelClass(c) < kModelTripleClasses))
+      return false;
+  }
+  return true;
+}
+static_assert(termInfoIsRight(), "kTermInfo holds each code's case state and triple class");
+
+// Whether a character follows a capital letter that starts a word and is not a letter
+// itself (by the kTermInfo of the two before it and its own): it is then rated by
+// ModelTables::lone rather than by the capital's own letter.
+constexpr bool followsLoneCapital(unsigned info2, unsigned info1, unsigned info) {
+  return (info1 & 3) == 2 && ((info2 | info) & 3) == 0;
+}
+
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
 struct PairScorer {
   const ModelTables& tables = modelTables();
@@ -71,18 +83,20 @@ struct PairScorer {
 
   // What a character adds after the two before it: the whole score is the sum of these over
   // the text with two spaces before it and one after (a space has no case).
+  // Its tests (followsLoneCapital, whether all three classes are a triple's, the case states)
+  // are made from kTermInfo.
   static double term(const ModelTables& tables, std::uint8_t code2, std::uint8_t code1,
                      std::uint8_t code) {
-    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    const unsigned i2 = kTermInfo[code2], i1 = kTermInfo[code1], i0 = kTermInfo[code];
+    const int c1 = modelClass(code1), cls = modelClass(code);
     double sum = 0;
-    if (followsLoneCapital(code2, code1, code))
+    if (followsLoneCapital(i2, i1, i0))
       sum += tables.lone[cls];
-    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
-      sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else if ((i2 & i1 & i0 & 4) != 0)
+      sum += 0.01 * tables.triple[kModelTripleClasses * modelClass(code2) + c1][cls];
     else
       sum += tables.pair[c1][cls];
-    const int state = caseState(code);
-    if (state != 0) sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
+    if ((i0 & 3) != 0) sum += tables.caseOf[3 * (i2 & 3) + (i1 & 3)][(i0 & 3) - 1];
     return sum;
   }
   void add(std::uint8_t code) {
@@ -1536,7 +1550,7 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
     const unsigned i2 = kTermInfo[code2], i1 = kTermInfo[code1], i0 = kTermInfo[code];
     const int c1 = modelClass(code1), cls = modelClass(code);
     const std::int32_t count = triples.counts[i];
-    if ((i1 & 3) == 2 && ((i2 | i0) & 3) == 0)
+    if (followsLoneCapital(i2, i1, i0))
       sum += count * static_cast<double>(tables.lone[cls]);
     else if ((i2 & i1 & i0 & 4) != 0)
       hundredths += static_cast<std::int64_t>(count) *

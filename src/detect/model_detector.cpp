@@ -1055,6 +1055,8 @@ struct CatalogueMaps {
   std::int32_t through[kCodePageCount][kCodePageCount][256];
   // byLane[b - 0x80][5x + y]: through[x][y][b], all the pairs of one byte side by side.
   alignas(16) std::int16_t byLane[kHighMapSize][kPairLanes];
+  // characters[x][y][b - 0x80]: the character of the byte the pair writes, read as IBM866.
+  char16_t characters[kCodePageCount][kCodePageCount][kHighMapSize];
 };
 
 // The sums over the first `count` bytes of values of each byte's lanes times the byte's count:
@@ -1110,6 +1112,8 @@ constexpr CatalogueMaps makeCatalogueMaps() {
         all.through[x][y][b] = ofCp866[highMapAt(map, b)];
         all.byLane[b - 0x80][kCodePageCount * x + y] =
             static_cast<std::int16_t>(all.through[x][y][b]);
+        all.characters[x][y][b - 0x80] =
+            static_cast<char16_t>(kPageMaps.characters[kModelIbm866][highMapAt(map, b)]);
       }
     }
   return all;
@@ -1323,11 +1327,11 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       out.made = firstMade + i;
       name[4] = kCodePageLetters[pair.x];
       name[5] = kCodePageLetters[pair.y];
-      const HighMap& last = pairs.pair[pair.x][pair.y];
+      const char16_t* characters = pairs.characters[pair.x][pair.y];
       // A chain that passed the screen goes on from the screened bytes' sum.
       rate(
           name, chainCosts[3][steps], steps, pairs.through[pair.x][pair.y],
-          [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); },
+          [&](std::size_t k) { return static_cast<char32_t>(characters[values[k] - 0x80]); },
           bound ? screened : 0, sum);
     }
     position = firstEntry + next.count;

@@ -892,17 +892,28 @@ struct CandidateSink {
 // into a common letter that is there already), and is no candidate. Such a chain stays so
 // when more steps are undone before it, so a partly undone chain is dropped as soon as it
 // sends two bytes to one.
-bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
-  std::array<std::uint64_t, 4> seen{};
-  for (std::size_t k = 0; k < width; ++k) {
-    const std::uint8_t b = map[bytes[k]];
-    std::uint64_t& word = seen[b >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
-    if ((word & bit) != 0) return false;
-    word |= bit;
+//
+// The bytes seen are marked in a table of 256 stamps, a new stamp for each check, so that the
+// table is cleared only when the stamps run out.
+class ApartCheck {
+ public:
+  bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
+    if (++stamp_ == 0) {
+      seen_.fill(0);
+      stamp_ = 1;
+    }
+    for (std::size_t k = 0; k < width; ++k) {
+      std::uint16_t& mark = seen_[map[bytes[k]]];
+      if (mark == stamp_) return false;
+      mark = stamp_;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  std::array<std::uint16_t, 256> seen_{};
+  std::uint16_t stamp_ = 0;
+};
 
 // The same for the characters a page gives the bytes, for a page that gives two bytes one
 // character (the standard pages give every byte its own).
@@ -962,6 +973,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   // candidates are rated through undoneRatings on the bytes of the second level (of those
   // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
+  ApartCheck apart;
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
     next.width = width;
@@ -980,7 +992,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           for (int k = 0; k + 1 < length; ++k)
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
           const std::uint8_t* undo = maps.undo[saved][readAs];
-          if (!maps.undoDistinct[saved][readAs] && !keepsApart(undo, bytes, width)) continue;
+          if (!maps.undoDistinct[saved][readAs] && !apart.keepsApart(undo, bytes, width)) continue;
           if (!couldMake(maps.made[saved][readAs], bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};

@@ -208,10 +208,8 @@ struct PageMaps {
   // undo[saved][readAs][b]: the byte b of a text saved in page `saved` after it had been read
   // as page `readAs`, back as it was before; a byte without a counterpart stays as it is.
   std::uint8_t undo[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
-  // Whether a page gives each upper-half byte a character of its own, and whether an undoing
-  // gives each upper-half byte a byte of its own.
+  // Whether a page gives each upper-half byte a character of its own.
   bool pageDistinct[kModelPageCount];
-  bool undoDistinct[kModelCyrillicPageCount][kModelCyrillicPageCount];
   // made[saved][readAs][b]: whether reading some text as `readAs` and saving it in `saved`
   // can write the byte b: saving again what undo gives back writes b.
   bool made[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
@@ -249,9 +247,6 @@ constexpr PageMaps makePageMaps() {
       }
   for (int p = 0; p < kModelPageCount; ++p)
     all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
-  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
-    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
-      all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b) {
@@ -893,27 +888,23 @@ struct CandidateSink {
 // when more steps are undone before it, so a partly undone chain is dropped as soon as it
 // sends two bytes to one.
 //
-// The bytes seen are marked in a table of 256 stamps, a new stamp for each check, so that the
-// table is cleared only when the stamps run out.
-class ApartCheck {
- public:
-  bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
-    if (++stamp_ == 0) {
-      seen_.fill(0);
-      stamp_ = 1;
+// couldMake below drops every such chain already: a byte the step can have written is what
+// saving its undoing again gives, so two such bytes that the undoing sent to one byte would
+// be one byte. The compiler checks that this holds for every undoing.
+constexpr bool madeBytesStayApart() {
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs) {
+      bool sentTo[256] = {};
+      for (int b = 0; b < 256; ++b) {
+        if (!kPageMaps.made[saved][readAs][b]) continue;
+        const int to = kPageMaps.undo[saved][readAs][b];
+        if (sentTo[to]) return false;
+        sentTo[to] = true;
+      }
     }
-    for (std::size_t k = 0; k < width; ++k) {
-      std::uint16_t& mark = seen_[map[bytes[k]]];
-      if (mark == stamp_) return false;
-      mark = stamp_;
-    }
-    return true;
-  }
-
- private:
-  std::array<std::uint16_t, 256> seen_{};
-  std::uint16_t stamp_ = 0;
-};
+  return true;
+}
+static_assert(madeBytesStayApart(), "an undoing keeps the bytes its step can write apart");
 
 // The same for the characters a page gives the bytes, for a page that gives two bytes one
 // character (the standard pages give every byte its own).
@@ -967,13 +958,12 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   };
   // Level by level: undo one more step (the steps are found last first), then finish each
   // state with every original page. States that agree on every byte are kept once, and
-  // states that send two bytes to one (keepsApart) or hold a byte their last undone step
-  // never writes (couldMake) are dropped, so every state left gives each of the sample's
-  // bytes a byte of its own. The third step is not written out: its
+  // states that hold a byte their last undone step never writes (couldMake) are dropped, and
+  // with them those that send two bytes to one (madeBytesStayApart), so every state left
+  // gives each of the sample's bytes a byte of its own. The third step is not written out: its
   // candidates are rated through undoneRatings on the bytes of the second level (of those
   // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
-  ApartCheck apart;
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
     next.width = width;
@@ -992,7 +982,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           for (int k = 0; k + 1 < length; ++k)
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
           const std::uint8_t* undo = maps.undo[saved][readAs];
-          if (!maps.undoDistinct[saved][readAs] && !apart.keepsApart(undo, bytes, width)) continue;
+          // A chain that passes keeps the bytes apart too (madeBytesStayApart).
           if (!couldMake(maps.made[saved][readAs], bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -534,10 +533,10 @@ class Shortlist {
     noteWorst();
   }
   // The candidates kept, best first.
-  std::vector<ByteCandidate> sorted() const {
-    std::vector<ByteCandidate> all = kept_;
-    std::sort(all.begin(), all.end(), ratesBetter);
-    return all;
+  // The list is done with then: its candidates are sorted where they are and handed over.
+  std::vector<ByteCandidate> sorted() && {
+    std::sort(kept_.begin(), kept_.end(), ratesBetter);
+    return std::move(kept_);
   }
 
  private:
@@ -933,6 +932,46 @@ double chainCost(const std::array<ChainStep, 3>& chain, int length, int original
   return cost;
 }
 
+// The hashes of the chain states kept at one level: open addressing with linear probing,
+// room for at least twice the states expected, grown at half full.
+class StateHashes {
+ public:
+  explicit StateHashes(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    resize(size);
+  }
+  // False when the hash is there already.
+  bool insert(std::uint64_t key) {
+    if (2 * (count_ + 1) > keys_.size()) {
+      const std::vector<std::uint64_t> keys = keys_;
+      const std::vector<char> used = used_;
+      resize(2 * keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        if (used[i]) insert(keys[i]);
+    }
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    for (; used_[i]; i = (i + 1) & mask_)
+      if (keys_[i] == key) return false;
+    keys_[i] = key;
+    used_[i] = 1;
+    ++count_;
+    return true;
+  }
+
+ private:
+  void resize(std::size_t size) {
+    keys_.assign(size, 0);
+    used_.assign(size, 0);
+    mask_ = size - 1;
+    count_ = 0;
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<char> used_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
 void addChains(const Present& present, double stepCost, CandidateSink& out) {
   const PageMaps& maps = pageMaps();
   const std::size_t width = present.bytes.size();
@@ -967,8 +1006,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
     next.width = width;
-    std::unordered_map<std::uint64_t, std::size_t> seen;
-    if (length < 3) seen.reserve(level.size() * 16);
+    StateHashes seen(length < 3 ? level.size() * 16 : 0);
     for (std::size_t i = 0; i < level.size(); ++i) {
       const std::uint8_t* bytes = level.at(i);
       for (int saved = 0; saved < kModelCyrillicPageCount; ++saved) {
@@ -1005,7 +1043,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           }
           for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
           const std::uint64_t h = hashValues(grown, static_cast<std::uint64_t>(readAs));
-          if (!seen.emplace(h, next.size()).second) continue;
+          if (!seen.insert(h)) continue;
           next.bytes.insert(next.bytes.end(), grown.begin(), grown.end());
           next.chains.push_back(chain);
           next.lastReadAs.push_back(readAs);
@@ -1998,17 +2036,16 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   }
   addChains(present, options.stepCost, sink);
   if (options.catalogue) addCatalogue(present, options.stepCost, sink);
-  const std::vector<ByteCandidate> all = shortlist.sorted();
+  const std::vector<ByteCandidate> all = std::move(shortlist).sorted();
   const SampleTriples triples = sampleTriples(sample);
   Finalists finalists;
   finalists.width = present.bytes.size();
   finalists.candidates.reserve(all.size());
   finalists.codes.reserve(all.size() * finalists.width);
   {
-    // The shortlist keeps one candidate for each text: told apart by the hash it made of it.
-    std::unordered_map<std::uint64_t, std::size_t> texts;
-    for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
-      if (!texts.emplace(all[i].text, i).second) continue;
+    // The shortlist keeps one candidate for each text (told apart by the hash it made of it)
+    // and no more than are wanted: every one is a finalist.
+    for (std::size_t i = 0; i < all.size(); ++i) {
       finalists.candidates.push_back(i);
       appendPresentCodes(all[i], present, finalists.codes);
     }

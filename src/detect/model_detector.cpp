@@ -302,13 +302,14 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
                   bool allowCutEnd, bool exactOnly = false) {
   Undone undone;
   std::vector<unsigned char> bytes;
-  std::vector<bool> written;
+  std::vector<unsigned char> written;  // 1: the character had a byte in the page
   for (std::size_t i = layers.size(); i-- > 0;) {
     const int page = layers[i];
     const PageEncoder encoder = encoderOf(page);
     bytes.clear();
     written.clear();
     bytes.reserve(text.size());
+    written.reserve(text.size());
     for (char32_t c : text) {
       const int b = encoder.byteOf(c);
       if (b < 0) {
@@ -328,6 +329,13 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
         read += written[k] ? pageChar(original, bytes[k]) : kReplacement;
       text = std::move(read);
     } else {
+      // Wanted exact or not at all: the errors alone say which, before any text is made.
+      if (exactOnly &&
+          !couldBeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       allowCutEnd)) {
+        undone.exact = false;
+        return undone;
+      }
       Utf8Result decoded = decodeUtf8Text(bytes.data(), bytes.size());
       const std::size_t allowed = allowCutEnd && decoded.cutAtEnd ? 1 : 0;
       if (decoded.errors > allowed) {

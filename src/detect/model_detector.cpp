@@ -158,10 +158,19 @@ struct Utf8ErrorCounter {
   void invalid() { ++errors; }
 };
 
+//
+// The bytes go to the decoder in blocks, and the first error it finds inside them settles it:
+// a sequence it holds across a block's end is no error, so that error is not the cut
+// sequence at the end, and with it the count can no longer pass.
 bool couldBeUtf8(std::string_view bytes, bool cut) {
+  constexpr std::size_t kBlock = 64;
   Utf8ErrorCounter counter;
   Utf8Decoder decoder;
-  decoder.decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), counter);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    decoder.decode(data + at, std::min(kBlock, bytes.size() - at), counter);
+    if (counter.errors != 0) return false;
+  }
   const bool cutAtEnd = decoder.holdsCutSequence();
   decoder.finish(counter);
   return counter.errors == 0 || (cut && counter.errors == 1 && cutAtEnd);

@@ -1697,8 +1697,26 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
   for (int q1 = 0; q1 < kModelPageCount; ++q1)
     for (int q2 = 0; q2 < kModelPageCount; ++q2) shapes.push_back({kModelUtf8Original, {q1, q2}});
   for (int p = 0; p < kModelCyrillicPageCount; ++p) shapes.push_back({p, {kModelWindows1252}});
+  // The last layer of a reading that was UTF-8 first is undone once for each page, and the
+  // layer below it from there: the same steps undoLayers takes for the whole shape.
+  std::array<std::optional<Undone>, kModelPageCount> lastUndone;
+  auto undoneLast = [&](int page) -> const Undone& {
+    std::optional<Undone>& last = lastUndone[static_cast<std::size_t>(page)];
+    if (!last) last = undoLayers(decoded.text, kModelUtf8Original, {page}, cut, true);
+    return *last;
+  };
   for (const auto& shape : shapes) {
-    const Undone undone = undoLayers(decoded.text, shape.first, shape.second, cut, true);
+    Undone undone;
+    if (shape.first == kModelUtf8Original && shape.second.size() == 1) {
+      undone = undoneLast(shape.second[0]);
+    } else if (shape.first == kModelUtf8Original && shape.second.size() == 2) {
+      const Undone& last = undoneLast(shape.second[1]);
+      if (!last.exact) continue;
+      undone = undoLayers(last.text, kModelUtf8Original, {shape.second[0]}, cut, true);
+      undone.needs1252 = undone.needs1252 || last.needs1252;
+    } else {
+      undone = undoLayers(decoded.text, shape.first, shape.second, cut, true);
+    }
     if (!undone.exact) continue;
     Reading reading;
     reading.kind = shape.second.empty() ? ReadingKind::kUtf8 : ReadingKind::kUtf8Mojibake;

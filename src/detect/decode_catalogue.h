@@ -63,7 +63,7 @@ struct DecodeCatalogue {
 // The first pairs over the first n code pages, visit(x, y): dd, the one pair of equal pages,
 // and every pair of two different pages, x before y, each in index order.
 template <typename Visit>
-void forEachFirstPair(int n, const Visit& visit) {
+constexpr void forEachFirstPair(int n, const Visit& visit) {
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y)
       if (x == 0 || x != y) visit(x, y);
@@ -72,7 +72,7 @@ void forEachFirstPair(int n, const Visit& visit) {
 // The pairs that may follow the pair xy in a chain, visit(x2, y2), in index order: two
 // different pages, and not yx, which would only undo xy and lengthen a shorter chain.
 template <typename Visit>
-void forEachNextPair(int n, int x, int y, const Visit& visit) {
+constexpr void forEachNextPair(int n, int x, int y, const Visit& visit) {
   for (int x2 = 0; x2 < n; ++x2)
     for (int y2 = 0; y2 < n; ++y2)
       if (x2 != y2 && !(x2 == y && y2 == x)) visit(x2, y2);
@@ -82,7 +82,7 @@ void forEachNextPair(int n, int x, int y, const Visit& visit) {
 // their order (dd starts none), each followed by its next pairs. The three-pair block follows
 // the same order, each two-pair chain followed by forEachNextPair of its second pair.
 template <typename Visit>
-void forEachTwoPairChain(int n, const Visit& visit) {
+constexpr void forEachTwoPairChain(int n, const Visit& visit) {
   forEachFirstPair(n, [&](int x1, int y1) {
     if (x1 == y1) return;
     forEachNextPair(n, x1, y1, [&](int x2, int y2) { visit(x1, y1, x2, y2); });

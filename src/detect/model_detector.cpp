@@ -7,7 +7,6 @@
 #include <iterator>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -20,8 +19,8 @@
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
-#include "platform/exponential.h"
 #include "io/utf8.h"
+#include "platform/exponential.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
 
@@ -33,8 +32,6 @@ constexpr int kModelUtf8Original = -1;
 
 // ---- the letter-pair score -----------------------------------------------------------------
 
-// Whether a character follows a capital letter that starts a word and is not a letter
-// itself: it is then rated by ModelTables::lone rather than by the capital's own letter.
 // modelCaseState of every code, looked up.
 constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
   std::array<std::uint8_t, 256> all{};
@@ -46,8 +43,33 @@ constexpr std::array<std::uint8_t, 256> kCaseStates = [] {
 
 constexpr int caseState(std::uint8_t code) { return kCaseStates[code]; }
 
-constexpr bool followsLoneCapital(std::uint8_t code2, std::uint8_t code1, std::uint8_t code) {
-  return caseState(code1) == 2 && caseState(code2) == 0 && caseState(code) == 0;
+// What the terms need of a code, in one look-up: its case state (bits 0-1) and whether its
+// class is one of the letter triples' (bit 2).
+constexpr std::array<std::uint8_t, 256> kTermInfo = [] {
+  std::array<std::uint8_t, 256> all{};
+  for (int code = 0; code < 256; ++code)
+    all[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(
+        kCaseStates[static_cast<std::size_t>(code)] |
+        (modelClass(static_cast<std::uint8_t>(code)) < kModelTripleClasses ? 4 : 0));
+  return all;
+}();
+
+constexpr bool termInfoIsRight() {
+  for (int code = 0; code < 256; ++code) {
+    const std::uint8_t c = static_cast<std::uint8_t>(code);
+    if ((kTermInfo[c] & 3) != caseState(c) ||
+        ((kTermInfo[c] & 4) != 0) != (modelClass(c) < kModelTripleClasses))
+      return false;
+  }
+  return true;
+}
+static_assert(termInfoIsRight(), "kTermInfo holds each code's case state and triple class");
+
+// Whether a character follows a capital letter that starts a word and is not a letter
+// itself (by the kTermInfo of the two before it and its own): it is then rated by
+// ModelTables::lone rather than by the capital's own letter.
+constexpr bool followsLoneCapital(unsigned info2, unsigned info1, unsigned info) {
+  return (info1 & 3) == 2 && ((info2 | info) & 3) == 0;
 }
 
 // Adds characters' codes one at a time; the text is taken to start and end with a space.
@@ -60,22 +82,22 @@ struct PairScorer {
 
   // What a character adds after the two before it: the whole score is the sum of these over
   // the text with two spaces before it and one after (a space has no case).
+  // Its tests (followsLoneCapital, whether all three classes are a triple's, the case states)
+  // are made from kTermInfo.
   static double term(const ModelTables& tables, std::uint8_t code2, std::uint8_t code1,
                      std::uint8_t code) {
-    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    const unsigned i2 = kTermInfo[code2], i1 = kTermInfo[code1], i0 = kTermInfo[code];
+    const int c1 = modelClass(code1), cls = modelClass(code);
     double sum = 0;
-    if (followsLoneCapital(code2, code1, code))
+    if (followsLoneCapital(i2, i1, i0))
       sum += tables.lone[cls];
-    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
-      sum += 0.01 * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else if ((i2 & i1 & i0 & 4) != 0)
+      sum += 0.01 * tables.triple[kModelTripleClasses * modelClass(code2) + c1][cls];
     else
       sum += tables.pair[c1][cls];
-    const int state = caseState(code);
-    if (state != 0)
-      sum += tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1];
+    if ((i0 & 3) != 0) sum += tables.caseOf[3 * (i2 & 3) + (i1 & 3)][(i0 & 3) - 1];
     return sum;
   }
-
   void add(std::uint8_t code) {
     sum += term(tables, previous2, previous, code);
     previous2 = previous;
@@ -126,6 +148,34 @@ Utf8Result decodeUtf8Text(std::string_view bytes) {
   return decodeUtf8Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// Whether the sample decodes as UTF-8 as utf8Readings takes it: without an error, or, when
+// the input goes on beyond it (cut), with one sequence cut at its very end. The errors are
+// counted as decodeUtf8Text counts them, with no text made.
+struct Utf8ErrorCounter {
+  std::size_t errors = 0;
+  void ascii(const unsigned char*, std::size_t) {}
+  void character(char32_t) {}
+  void invalid() { ++errors; }
+};
+
+//
+// The bytes go to the decoder in blocks, and the first error it finds inside them settles it:
+// a sequence it holds across a block's end is no error, so that error is not the cut
+// sequence at the end, and with it the count can no longer pass.
+bool couldBeUtf8(std::string_view bytes, bool cut) {
+  constexpr std::size_t kBlock = 64;
+  Utf8ErrorCounter counter;
+  Utf8Decoder decoder;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    decoder.decode(data + at, std::min(kBlock, bytes.size() - at), counter);
+    if (counter.errors != 0) return false;
+  }
+  const bool cutAtEnd = decoder.holdsCutSequence();
+  decoder.finish(counter);
+  return counter.errors == 0 || (cut && counter.errors == 1 && cutAtEnd);
+}
+
 // A byte that is never part of UTF-8: it stands for a character an earlier step could not
 // write, so that the decoder makes one U+FFFD and one error of it.
 constexpr unsigned char kUnwritten = 0xFF;
@@ -157,8 +207,8 @@ using UpperHalf = std::array<char16_t, 128>;
 }  // namespace page_data
 
 constexpr const page_data::UpperHalf* kModelUpperHalves[kModelPageCount] = {
-    &page_data::kKoi8rUpper,     &page_data::kWindows1251Upper, &page_data::kIbm866Upper,
-    &page_data::kIso88595Upper,  &page_data::kMacCyrillicUpper, &page_data::kWindows1252Upper};
+    &page_data::kKoi8rUpper,    &page_data::kWindows1251Upper, &page_data::kIbm866Upper,
+    &page_data::kIso88595Upper, &page_data::kMacCyrillicUpper, &page_data::kWindows1252Upper};
 
 // The pages' tables and the undoing of one wrong re-coding as byte maps, constant data.
 struct PageMaps {
@@ -166,10 +216,8 @@ struct PageMaps {
   // undo[saved][readAs][b]: the byte b of a text saved in page `saved` after it had been read
   // as page `readAs`, back as it was before; a byte without a counterpart stays as it is.
   std::uint8_t undo[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
-  // Whether a page gives each upper-half byte a character of its own, and whether an undoing
-  // gives each upper-half byte a byte of its own.
+  // Whether a page gives each upper-half byte a character of its own.
   bool pageDistinct[kModelPageCount];
-  bool undoDistinct[kModelCyrillicPageCount][kModelCyrillicPageCount];
   // made[saved][readAs][b]: whether reading some text as `readAs` and saving it in `saved`
   // can write the byte b: saving again what undo gives back writes b.
   bool made[kModelCyrillicPageCount][kModelCyrillicPageCount][256];
@@ -197,18 +245,16 @@ constexpr PageMaps makePageMaps() {
   PageMaps all{};
   for (int p = 0; p < kModelPageCount; ++p)
     for (int b = 0; b < 256; ++b)
-      all.characters[p][b] =
-          b < 0x80 ? static_cast<char32_t>(b) : (*kModelUpperHalves[p])[static_cast<std::size_t>(b - 0x80)];
+      all.characters[p][b] = b < 0x80 ? static_cast<char32_t>(b)
+                                      : (*kModelUpperHalves[p])[static_cast<std::size_t>(b - 0x80)];
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b) {
         const int back = pageByteOf(readAs, all.characters[saved][b]);
         all.undo[saved][readAs][b] = static_cast<std::uint8_t>(back >= 0 ? back : b);
       }
-  for (int p = 0; p < kModelPageCount; ++p) all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
-  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
-    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
-      all.undoDistinct[saved][readAs] = upperHalfDistinct(all.undo[saved][readAs]);
+  for (int p = 0; p < kModelPageCount; ++p)
+    all.pageDistinct[p] = upperHalfDistinct(all.characters[p]);
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b) {
@@ -265,13 +311,14 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
                   bool allowCutEnd, bool exactOnly = false) {
   Undone undone;
   std::vector<unsigned char> bytes;
-  std::vector<bool> written;
+  std::vector<unsigned char> written;  // 1: the character had a byte in the page
   for (std::size_t i = layers.size(); i-- > 0;) {
     const int page = layers[i];
     const PageEncoder encoder = encoderOf(page);
     bytes.clear();
     written.clear();
     bytes.reserve(text.size());
+    written.reserve(text.size());
     for (char32_t c : text) {
       const int b = encoder.byteOf(c);
       if (b < 0) {
@@ -291,6 +338,13 @@ Undone undoLayers(std::u32string text, int original, const std::vector<int>& lay
         read += written[k] ? pageChar(original, bytes[k]) : kReplacement;
       text = std::move(read);
     } else {
+      // Wanted exact or not at all: the errors alone say which, before any text is made.
+      if (exactOnly &&
+          !couldBeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       allowCutEnd)) {
+        undone.exact = false;
+        return undone;
+      }
       Utf8Result decoded = decodeUtf8Text(bytes.data(), bytes.size());
       const std::size_t allowed = allowCutEnd && decoded.cutAtEnd ? 1 : 0;
       if (decoded.errors > allowed) {
@@ -317,20 +371,20 @@ struct ByteCandidate {
   ReadingKind kind = ReadingKind::kPage;
   int steps = 0;
   double cost = 0;
-  int page = 0;              // kPage; the original page of kPageChain
-  int entry = -1;            // kCatalogue: the position in the catalogue
+  int page = 0;                      // kPage; the original page of kPageChain
+  int entry = -1;                    // kCatalogue: the position in the catalogue
   char name[kDecodeNameSize] = {};   // kCatalogue: the decode's name in the catalogue
   std::array<ChainStep, 3> chain{};  // kPageChain: the first wrong reading first
   int chainLength = 0;
-  double rating = 0;  // the prefilter's rating of its characters less its cost
-  int order = 0;      // when it was made: the tie-break, so that every path picks alike
+  double rating = 0;       // the prefilter's rating of its characters less its cost
+  int order = 0;           // when it was made: the tie-break, so that every path picks alike
   std::uint64_t text = 0;  // the hash of the characters it gives the sample's upper-half bytes
 };
 
 // The candidates of the shortlist that are scored in full, with the model codes of the
 // characters they give the sample's upper-half bytes (the scores read no other).
 struct Finalists {
-  std::size_t width = 0;               // the sample's upper-half bytes
+  std::size_t width = 0;                // the sample's upper-half bytes
   std::vector<std::size_t> candidates;  // places in the sorted shortlist
   std::vector<std::uint8_t> codes;      // the model code of each of those bytes, width each
   std::size_t size() const { return candidates.size(); }
@@ -496,10 +550,10 @@ class Shortlist {
     noteWorst();
   }
   // The candidates kept, best first.
-  std::vector<ByteCandidate> sorted() const {
-    std::vector<ByteCandidate> all = kept_;
-    std::sort(all.begin(), all.end(), ratesBetter);
-    return all;
+  // The list is done with then: its candidates are sorted where they are and handed over.
+  std::vector<ByteCandidate> sorted() && {
+    std::sort(kept_.begin(), kept_.end(), ratesBetter);
+    return std::move(kept_);
   }
 
  private:
@@ -539,11 +593,40 @@ class Shortlist {
   std::size_t capacity_;
   std::optional<double> worst_;
   std::vector<ByteCandidate> kept_;
-  std::vector<int> heap_;            // places in kept_
+  std::vector<int> heap_;           // places in kept_
   std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
   TextIndex byText_;
 };
 
+// A 64-bit hash of `count` values value(k) (characters or bytes) and a seed: four FNV-1a
+// streams, each over every fourth value, so that their multiplications run side by side
+// rather than one after the other, mixed into one at the end. Equal values give equal hashes;
+// texts are told apart by it.
+template <typename Value>
+std::uint64_t hashText(std::size_t count, const Value& value, std::uint64_t seed) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t h0 = 1469598103934665603ull ^ seed;
+  std::uint64_t h1 = h0 + 0x9E3779B97F4A7C15ull, h2 = h0 + 0x3C6EF372FE94F82Aull,
+                h3 = h0 + 0xDAA66D2C7DDF743Full;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    h0 = (h0 ^ static_cast<std::uint64_t>(value(k))) * kPrime;
+    h1 = (h1 ^ static_cast<std::uint64_t>(value(k + 1))) * kPrime;
+    h2 = (h2 ^ static_cast<std::uint64_t>(value(k + 2))) * kPrime;
+    h3 = (h3 ^ static_cast<std::uint64_t>(value(k + 3))) * kPrime;
+  }
+  for (; k < count; ++k) h0 = (h0 ^ static_cast<std::uint64_t>(value(k))) * kPrime;
+  // Each stream's hash through a different odd multiplier, then the bits mixed down.
+  std::uint64_t h = h0 * 0xBF58476D1CE4E5B9ull + h1 * 0x94D049BB133111EBull +
+                    h2 * 0xD6E8FEB86659FD93ull + h3 * 0xC2B2AE3D27D4EB4Full + count;
+  h ^= h >> 31;
+  h *= 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return h;
+}
+
+// The FNV-1a hash of a chain's partly undone bytes, the seed (the page they were last read as)
+// in its basis: which states the chain walk keeps once rests on it, so it stays as it is.
 template <typename Values>
 std::uint64_t hashValues(const Values& values, std::uint64_t seed) {
   std::uint64_t h = 1469598103934665603ull ^ seed;
@@ -616,7 +699,8 @@ constexpr SingleRatings makeSingleRatings() {
       // Insert its rating in order, best first.
       const std::int32_t rating = ratingOf(tables.single[modelClass(codeOf(c))]);
       std::size_t at = all.descendingCount++;
-      for (; at > 0 && all.descending[at - 1] < rating; --at) all.descending[at] = all.descending[at - 1];
+      for (; at > 0 && all.descending[at - 1] < rating; --at)
+        all.descending[at] = all.descending[at - 1];
       all.descending[at] = rating;
     }
   return all;
@@ -683,7 +767,8 @@ constexpr LaneRatings makeLaneRatings() {
   for (int e = 0; e < kModelCyrillicPageCount; ++e)
     for (int b = 0; b < 256; ++b)
       for (int j = 0; j < kLanes; ++j)
-        all.ofRead[e][b][static_cast<std::size_t>(j)] = kSingleRatings.ofByte[laneOriginal(e, j)][b];
+        all.ofRead[e][b][static_cast<std::size_t>(j)] =
+            kSingleRatings.ofByte[laneOriginal(e, j)][b];
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b)
@@ -755,19 +840,15 @@ struct CandidateSink {
   // upper-half bytes, in the order of Present.
   template <typename Character>
   static std::uint64_t textHash(std::size_t width, const Character& character) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t k = 0; k < width; ++k) {
-      h ^= static_cast<std::uint64_t>(character(k));
-      h *= 1099511628211ull;
-    }
-    return h;
+    return hashText(width, character, 0);
   }
   // A candidate known to fall below the shortlist's bound: numbered, not rated.
   void skip() { ++made; }
   template <typename Bytes, typename Character>
   void add(const ByteCandidate& candidate, const Bytes& bytes, const std::int32_t* ratingOf,
            bool distinct, const Present& present, const Character& character) {
-    add(candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
+    add(
+        candidate.cost, bytes, ratingOf, distinct, present, [&] { return candidate; }, character);
   }
   // Four candidates rated side by side, candidate j made by make(j) only when it is kept.
   // A lane whose reading sends two of the sample's bytes to one character (distinct[j]
@@ -822,17 +903,24 @@ struct CandidateSink {
 // into a common letter that is there already), and is no candidate. Such a chain stays so
 // when more steps are undone before it, so a partly undone chain is dropped as soon as it
 // sends two bytes to one.
-bool keepsApart(const std::uint8_t* map, const std::uint8_t* bytes, std::size_t width) {
-  std::array<std::uint64_t, 4> seen{};
-  for (std::size_t k = 0; k < width; ++k) {
-    const std::uint8_t b = map[bytes[k]];
-    std::uint64_t& word = seen[b >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
-    if ((word & bit) != 0) return false;
-    word |= bit;
-  }
+//
+// couldMake below drops every such chain already: a byte the step can have written is what
+// saving its undoing again gives, so two such bytes that the undoing sent to one byte would
+// be one byte. The compiler checks that this holds for every undoing.
+constexpr bool madeBytesStayApart() {
+  for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
+    for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs) {
+      bool sentTo[256] = {};
+      for (int b = 0; b < 256; ++b) {
+        if (!kPageMaps.made[saved][readAs][b]) continue;
+        const int to = kPageMaps.undo[saved][readAs][b];
+        if (sentTo[to]) return false;
+        sentTo[to] = true;
+      }
+    }
   return true;
 }
+static_assert(madeBytesStayApart(), "an undoing keeps the bytes its step can write apart");
 
 // The same for the characters a page gives the bytes, for a page that gives two bytes one
 // character (the standard pages give every byte its own).
@@ -861,6 +949,46 @@ double chainCost(const std::array<ChainStep, 3>& chain, int length, int original
   return cost;
 }
 
+// The hashes of the chain states kept at one level: open addressing with linear probing,
+// room for at least twice the states expected, grown at half full.
+class StateHashes {
+ public:
+  explicit StateHashes(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    resize(size);
+  }
+  // False when the hash is there already.
+  bool insert(std::uint64_t key) {
+    if (2 * (count_ + 1) > keys_.size()) {
+      const std::vector<std::uint64_t> keys = keys_;
+      const std::vector<char> used = used_;
+      resize(2 * keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        if (used[i]) insert(keys[i]);
+    }
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    for (; used_[i]; i = (i + 1) & mask_)
+      if (keys_[i] == key) return false;
+    keys_[i] = key;
+    used_[i] = 1;
+    ++count_;
+    return true;
+  }
+
+ private:
+  void resize(std::size_t size) {
+    keys_.assign(size, 0);
+    used_.assign(size, 0);
+    mask_ = size - 1;
+    count_ = 0;
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<char> used_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
 void addChains(const Present& present, double stepCost, CandidateSink& out) {
   const PageMaps& maps = pageMaps();
   const std::size_t width = present.bytes.size();
@@ -886,17 +1014,16 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
   };
   // Level by level: undo one more step (the steps are found last first), then finish each
   // state with every original page. States that agree on every byte are kept once, and
-  // states that send two bytes to one (keepsApart) or hold a byte their last undone step
-  // never writes (couldMake) are dropped, so every state left gives each of the sample's
-  // bytes a byte of its own. The third step is not written out: its
+  // states that hold a byte their last undone step never writes (couldMake) are dropped, and
+  // with them those that send two bytes to one (madeBytesStayApart), so every state left
+  // gives each of the sample's bytes a byte of its own. The third step is not written out: its
   // candidates are rated through undoneRatings on the bytes of the second level (of those
   // giving the same text, the final choice keeps the simplest).
   std::vector<std::uint8_t> grown(width);
   for (int length = 1; length <= 3; ++length) {
     ChainLevel next;
     next.width = width;
-    std::unordered_map<std::uint64_t, std::size_t> seen;
-    if (length < 3) seen.reserve(level.size() * 16);
+    StateHashes seen(length < 3 ? level.size() * 16 : 0);
     for (std::size_t i = 0; i < level.size(); ++i) {
       const std::uint8_t* bytes = level.at(i);
       for (int saved = 0; saved < kModelCyrillicPageCount; ++saved) {
@@ -910,7 +1037,7 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
           for (int k = 0; k + 1 < length; ++k)
             chain[static_cast<std::size_t>(k + 1)] = level.chains[i][static_cast<std::size_t>(k)];
           const std::uint8_t* undo = maps.undo[saved][readAs];
-          if (!maps.undoDistinct[saved][readAs] && !keepsApart(undo, bytes, width)) continue;
+          // A chain that passes keeps the bytes apart too (madeBytesStayApart).
           if (!couldMake(maps.made[saved][readAs], bytes, width)) continue;
           if (length == 3) {
             std::array<double, kLanes> cost{};
@@ -926,12 +1053,14 @@ void addChains(const Present& present, double stepCost, CandidateSink& out) {
             out.addLanes(
                 cost, bytes, lanes.ofUndone[saved][readAs], distinctLane, present,
                 [&](int j) { return candidateOf(chain, length, laneOriginal(readAs, j)); },
-                [&](int j, std::size_t k) { return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]); });
+                [&](int j, std::size_t k) {
+                  return pageChar(maps, laneOriginal(readAs, j), undo[bytes[k]]);
+                });
             continue;
           }
           for (std::size_t k = 0; k < width; ++k) grown[k] = undo[bytes[k]];
           const std::uint64_t h = hashValues(grown, static_cast<std::uint64_t>(readAs));
-          if (!seen.emplace(h, next.size()).second) continue;
+          if (!seen.insert(h)) continue;
           next.bytes.insert(next.bytes.end(), grown.begin(), grown.end());
           next.chains.push_back(chain);
           next.lastReadAs.push_back(readAs);
@@ -983,6 +1112,8 @@ struct CatalogueMaps {
   std::int32_t through[kCodePageCount][kCodePageCount][256];
   // byLane[b - 0x80][5x + y]: through[x][y][b], all the pairs of one byte side by side.
   alignas(16) std::int16_t byLane[kHighMapSize][kPairLanes];
+  // characters[x][y][b - 0x80]: the character of the byte the pair writes, read as IBM866.
+  char16_t characters[kCodePageCount][kCodePageCount][kHighMapSize];
 };
 
 // The sums over the first `count` bytes of values of each byte's lanes times the byte's count:
@@ -1038,6 +1169,8 @@ constexpr CatalogueMaps makeCatalogueMaps() {
         all.through[x][y][b] = ofCp866[highMapAt(map, b)];
         all.byLane[b - 0x80][kCodePageCount * x + y] =
             static_cast<std::int16_t>(all.through[x][y][b]);
+        all.characters[x][y][b - 0x80] =
+            static_cast<char16_t>(kPageMaps.characters[kModelIbm866][highMapAt(map, b)]);
       }
     }
   return all;
@@ -1048,6 +1181,43 @@ constexpr CatalogueMaps makeCatalogueMaps() {
 constexpr CatalogueMaps kCatalogueMaps = makeCatalogueMaps();
 
 const CatalogueMaps& catalogueMaps() { return kCatalogueMaps; }
+
+// The pairs that may follow a chain's second pair xy (forEachNextPair, in its order), each
+// with its lane of the screen and the wrong readings it adds to the chain's: its reading
+// when it is not the page the bytes were then in (x), and when it is not cp866 (page 0).
+struct NextPair {
+  std::uint8_t x = 0, y = 0, lane = 0, wrong = 0;
+};
+struct NextPairs {
+  int count = 0;
+  std::array<NextPair, kCodePageCount * kCodePageCount> pairs{};
+};
+using NextPairTable = std::array<std::array<NextPairs, kCodePageCount>, kCodePageCount>;
+
+constexpr NextPairTable makeNextPairs() {
+  NextPairTable all{};
+  for (int x = 0; x < kCodePageCount; ++x)
+    for (int y = 0; y < kCodePageCount; ++y) {
+      NextPairs& next = all[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+      forEachNextPair(kCodePageCount, x, y, [&](int x2, int y2) {
+        NextPair& pair = next.pairs[static_cast<std::size_t>(next.count++)];
+        pair.x = static_cast<std::uint8_t>(x2);
+        pair.y = static_cast<std::uint8_t>(y2);
+        pair.lane = static_cast<std::uint8_t>(kCodePageCount * x2 + y2);
+        pair.wrong = static_cast<std::uint8_t>((y != x2) + (y2 != 0));
+      });
+    }
+  return all;
+}
+
+constexpr NextPairTable kNextPairs = makeNextPairs();
+
+// The number of two-pair chains over the five code pages.
+constexpr std::size_t kTwoPairChains = [] {
+  std::size_t count = 0;
+  forEachTwoPairChain(kCodePageCount, [&](int, int, int, int) { ++count; });
+  return count;
+}();
 
 // The code page of each letter of kCodePageLetters.
 constexpr std::array<std::uint8_t, 256> kLetterIndex = [] {
@@ -1144,7 +1314,11 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // each: once for their own block, once for the three-pair chains. The bytes are worked out
   // the first time and kept for the second.
   std::vector<std::uint8_t> prefixBytes;
+  prefixBytes.reserve(kTwoPairChains * width);
   bool prefixBytesKept = false;
+  // The bytes of the chain's first pair, for the first pair they were last made for.
+  std::vector<std::uint8_t> firstBytes(width);
+  int firstPair = -1;
   auto walkTwoPairs = [&](const auto& visit) {
     std::size_t prefix = 0;
     forEachTwoPairChain(n, [&](int x1, int y1, int x2, int y2) {
@@ -1155,10 +1329,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       if (prefixBytesKept) {
         std::copy_n(prefixBytes.data() + prefix++ * width, width, values.data());
       } else {
-        const HighMap& first = pairs.pair[x1][y1];
+        if (firstPair != n * x1 + y1) {
+          firstPair = n * x1 + y1;
+          const HighMap& first = pairs.pair[x1][y1];
+          for (std::size_t k = 0; k < width; ++k)
+            firstBytes[k] = highMapAt(first, present.bytes[k]);
+        }
         const HighMap& second = pairs.pair[x2][y2];
-        for (std::size_t k = 0; k < width; ++k)
-          values[k] = highMapAt(second, highMapAt(first, present.bytes[k]));
+        for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(second, firstBytes[k]);
         prefixBytes.insert(prefixBytes.end(), values.begin(), values.end());
       }
       visit(x2, y2, static_cast<int>(y1 != x2));
@@ -1192,26 +1370,29 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       for (int steps = 0; steps <= 3; ++steps)
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }
-    forEachNextPair(n, x2, y2, [&](int x3, int y3) {
-      const std::int32_t sum = bound ? sums[kCodePageCount * x3 + y3] : 0;
-      if (bound) {
-        const int steps = wrong + (y2 != x3) + (y3 != 0);
-        if (sum < least[steps]) {
-          ++position;
-          out.skip();
-          return;
-        }
-      }
-      name[4] = kCodePageLetters[x3];
-      name[5] = kCodePageLetters[y3];
-      const HighMap& last = pairs.pair[x3][y3];
-      const int steps = wrong + (y2 != x3) + (y3 != 0);
+    // The chains of this prefix are numbered in their order whether rated or not: the i-th
+    // of them is entry (and candidate) first + i.
+    const NextPairs& next = kNextPairs[x2][y2];
+    const int firstEntry = position;
+    const int firstMade = out.made;
+    for (int i = 0; i < next.count; ++i) {
+      const NextPair& pair = next.pairs[i];
+      const int steps = wrong + pair.wrong;
+      const std::int32_t sum = bound ? sums[pair.lane] : 0;
+      if (bound && sum < least[steps]) continue;
+      position = firstEntry + i;
+      out.made = firstMade + i;
+      name[4] = kCodePageLetters[pair.x];
+      name[5] = kCodePageLetters[pair.y];
+      const char16_t* characters = pairs.characters[pair.x][pair.y];
       // A chain that passed the screen goes on from the screened bytes' sum.
       rate(
-          name, chainCosts[3][steps], steps, pairs.through[x3][y3],
-          [&](std::size_t k) { return pageChar(maps, kModelIbm866, highMapAt(last, values[k])); },
+          name, chainCosts[3][steps], steps, pairs.through[pair.x][pair.y],
+          [&](std::size_t k) { return static_cast<char32_t>(characters[values[k] - 0x80]); },
           bound ? screened : 0, sum);
-    });
+    }
+    position = firstEntry + next.count;
+    out.made = firstMade + next.count;
     name[4] = name[5] = '\0';
   });
 }
@@ -1269,6 +1450,56 @@ std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Pr
   return upper;
 }
 
+// The model code of each byte read as each page, and of each byte read as IBM866 after a
+// catalogue decode: codeOf of the characters pageChar gives, looked up.
+struct PageCodes {
+  std::uint8_t ofByte[kModelPageCount][256];
+};
+
+constexpr PageCodes makePageCodes() {
+  PageCodes all{};
+  for (int p = 0; p < kModelPageCount; ++p)
+    for (int b = 0; b < 256; ++b) all.ofByte[p][b] = codeOf(kPageMaps.characters[p][b]);
+  return all;
+}
+
+constexpr PageCodes kPageCodes = makePageCodes();
+
+// The model codes of the characters an 8-bit candidate gives the sample's upper-half bytes,
+// in the order of Present, appended to out: codeOf of what presentHalfOf gives them.
+void appendPresentCodes(const ByteCandidate& candidate, const Present& present,
+                        std::vector<std::uint8_t>& out) {
+  const PageMaps& maps = pageMaps();
+  if (candidate.kind == ReadingKind::kCatalogue) {
+    const std::uint8_t* ofCp866 = kPageCodes.ofByte[kModelIbm866];
+    if (candidate.name[0] == 's') {
+      const HighMap& map =
+          SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(candidate.name[1]))]
+              .map;
+      for (int b : present.bytes) out.push_back(ofCp866[highMapAt(map, b)]);
+      return;
+    }
+    const CatalogueMaps& pairs = catalogueMaps();
+    std::array<const HighMap*, 3> steps{};
+    std::size_t count = 0;
+    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+      steps[count++] = &pairOfLetters(pairs, step);
+    for (int b : present.bytes) {
+      int byte = b;
+      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
+      out.push_back(ofCp866[byte]);
+    }
+    return;
+  }
+  const std::uint8_t* ofPage = kPageCodes.ofByte[candidate.page];
+  for (int b : present.bytes) {
+    const int byte = candidate.kind == ReadingKind::kPageChain
+                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
+                         : b;
+    out.push_back(ofPage[byte]);
+  }
+}
+
 // The reading of an 8-bit candidate, its score not yet set.
 Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128>& upperHalf) {
   Reading reading;
@@ -1296,7 +1527,8 @@ Reading readingOf(const ByteCandidate& candidate, const std::array<char32_t, 128
 
 std::array<std::uint8_t, 256> codesOf(const std::array<char32_t, 128>& upperHalf) {
   std::array<std::uint8_t, 256> codes{};
-  for (int b = 0; b < 0x80; ++b) codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (int b = 0; b < 0x80; ++b)
+    codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (int k = 0; k < 128; ++k)
     codes[static_cast<std::size_t>(0x80 + k)] = codeOf(upperHalf[static_cast<std::size_t>(k)]);
   return codes;
@@ -1319,6 +1551,20 @@ struct SampleTriples {
   std::size_t characters = 0;
 };
 
+// Sorts runs of three bytes (24-bit keys) into ascending order: a radix sort of three passes,
+// a byte a pass, the lowest first. The order is the one std::sort gives, for a few thousand
+// keys in a fraction of its time.
+void sortRuns(std::vector<std::uint32_t>& keys) {
+  std::vector<std::uint32_t> other(keys.size());
+  for (int shift = 0; shift <= 16; shift += 8) {
+    std::array<std::uint32_t, 257> start{};
+    for (std::uint32_t key : keys) ++start[((key >> shift) & 0xFFu) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (std::uint32_t key : keys) other[start[(key >> shift) & 0xFFu]++] = key;
+    keys.swap(other);
+  }
+}
+
 SampleTriples sampleTriples(std::string_view sample) {
   SampleTriples triples;
   std::vector<std::uint32_t> all;
@@ -1330,16 +1576,16 @@ SampleTriples sampleTriples(std::string_view sample) {
   };
   for (char c : sample) push(static_cast<unsigned char>(c));
   push(' ');
-  std::sort(all.begin(), all.end());
+  sortRuns(all);
   const ModelTables& tables = modelTables();
   for (std::size_t i = 0; i < all.size();) {
     std::size_t j = i;
     while (j < all.size() && all[j] == all[i]) ++j;
     const std::uint32_t key = all[i];
     if ((key & 0x808080u) == 0) {
-      triples.asciiPart += static_cast<double>(j - i) *
-                           PairScorer::term(tables, codeOf(key >> 16), codeOf((key >> 8) & 0xFF),
-                                            codeOf(key & 0xFF));
+      triples.asciiPart += static_cast<double>(j - i) * PairScorer::term(tables, codeOf(key >> 16),
+                                                                         codeOf((key >> 8) & 0xFF),
+                                                                         codeOf(key & 0xFF));
     } else {
       triples.keys.push_back(key);
       triples.counts.push_back(static_cast<std::int32_t>(j - i));
@@ -1361,18 +1607,19 @@ ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 1
     const std::uint32_t key = triples.keys[i];
     const std::uint8_t code2 = codes[key >> 16], code1 = codes[(key >> 8) & 0xFF],
                        code = codes[key & 0xFF];
-    const int c2 = modelClass(code2), c1 = modelClass(code1), cls = modelClass(code);
+    // PairScorer::term's tests, from kTermInfo.
+    const unsigned i2 = kTermInfo[code2], i1 = kTermInfo[code1], i0 = kTermInfo[code];
+    const int c1 = modelClass(code1), cls = modelClass(code);
     const std::int32_t count = triples.counts[i];
-    if (followsLoneCapital(code2, code1, code))
+    if (followsLoneCapital(i2, i1, i0))
       sum += count * static_cast<double>(tables.lone[cls]);
-    else if (c2 < kModelTripleClasses && c1 < kModelTripleClasses && cls < kModelTripleClasses)
-      hundredths += static_cast<std::int64_t>(count) * tables.triple[kModelTripleClasses * c2 + c1][cls];
+    else if ((i2 & i1 & i0 & 4) != 0)
+      hundredths += static_cast<std::int64_t>(count) *
+                    tables.triple[kModelTripleClasses * modelClass(code2) + c1][cls];
     else
       sum += count * static_cast<double>(tables.pair[c1][cls]);
-    const int state = caseState(code);
-    if (state != 0)
-      sum += count * static_cast<double>(
-                         tables.caseOf[3 * caseState(code2) + caseState(code1)][state - 1]);
+    if ((i0 & 3) != 0)
+      sum += count * static_cast<double>(tables.caseOf[3 * (i2 & 3) + (i1 & 3)][(i0 & 3) - 1]);
   }
   ModelFit fit;
   fit.logLikelihood = sum + 0.01 * static_cast<double>(hundredths);
@@ -1438,8 +1685,11 @@ void poolNearCopies(std::vector<Reading>& readings, const Present& present) {
 std::vector<Reading> utf8Readings(std::string_view input, std::string_view sample, double stepCost,
                                   std::size_t& characters) {
   std::vector<Reading> readings;
-  const Utf8Result decoded = decodeUtf8Text(sample);
   const bool cut = sample.size() < input.size();
+  // Most 8-bit samples are no UTF-8: that is known from the decoder's errors alone, before
+  // any text is made.
+  if (!couldBeUtf8(sample, cut)) return readings;
+  const Utf8Result decoded = decodeUtf8Text(sample);
   if (decoded.errors != 0 && !(cut && decoded.errors == 1 && decoded.cutAtEnd)) return readings;
   std::vector<std::pair<int, std::vector<int>>> shapes;
   shapes.push_back({kModelUtf8Original, {}});
@@ -1447,8 +1697,26 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
   for (int q1 = 0; q1 < kModelPageCount; ++q1)
     for (int q2 = 0; q2 < kModelPageCount; ++q2) shapes.push_back({kModelUtf8Original, {q1, q2}});
   for (int p = 0; p < kModelCyrillicPageCount; ++p) shapes.push_back({p, {kModelWindows1252}});
+  // The last layer of a reading that was UTF-8 first is undone once for each page, and the
+  // layer below it from there: the same steps undoLayers takes for the whole shape.
+  std::array<std::optional<Undone>, kModelPageCount> lastUndone;
+  auto undoneLast = [&](int page) -> const Undone& {
+    std::optional<Undone>& last = lastUndone[static_cast<std::size_t>(page)];
+    if (!last) last = undoLayers(decoded.text, kModelUtf8Original, {page}, cut, true);
+    return *last;
+  };
   for (const auto& shape : shapes) {
-    const Undone undone = undoLayers(decoded.text, shape.first, shape.second, cut, true);
+    Undone undone;
+    if (shape.first == kModelUtf8Original && shape.second.size() == 1) {
+      undone = undoneLast(shape.second[0]);
+    } else if (shape.first == kModelUtf8Original && shape.second.size() == 2) {
+      const Undone& last = undoneLast(shape.second[1]);
+      if (!last.exact) continue;
+      undone = undoLayers(last.text, kModelUtf8Original, {shape.second[0]}, cut, true);
+      undone.needs1252 = undone.needs1252 || last.needs1252;
+    } else {
+      undone = undoLayers(decoded.text, shape.first, shape.second, cut, true);
+    }
     if (!undone.exact) continue;
     Reading reading;
     reading.kind = shape.second.empty() ? ReadingKind::kUtf8 : ReadingKind::kUtf8Mojibake;
@@ -1529,9 +1797,9 @@ std::size_t bitsOf(std::uint64_t x) {
 }
 
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
-                                   const Finalists& finalists,
-                                   const std::vector<Reading>& utf8, const SampleTriples& triples,
-                                   const Present& present, std::size_t characters, double scale) {
+                                   const Finalists& finalists, const std::vector<Reading>& utf8,
+                                   const SampleTriples& triples, const Present& present,
+                                   std::size_t characters, double scale) {
   if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
   const ModelTables& tables = modelTables();
   // Readings further below the best than this are negligible; the bound and the sums of
@@ -1569,9 +1837,16 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
         holding[static_cast<std::size_t>(k) * words + p / 64] |= std::uint64_t{1} << (p % 64);
     }
   }
+  // The runs' keys and counts in that order.
+  std::vector<std::uint32_t> keys(runs);
+  std::vector<std::int32_t> counts(runs);
+  for (std::size_t p = 0; p < runs; ++p) {
+    keys[p] = triples.keys[order[p]];
+    counts[p] = triples.counts[order[p]];
+  }
   auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
-    const std::uint32_t key = triples.keys[order[p]];
-    return triples.counts[order[p]] *
+    const std::uint32_t key = keys[p];
+    return counts[p] *
            PairScorer::term(tables, codes[key >> 16], codes[(key >> 8) & 0xFF], codes[key & 0xFF]);
   };
 
@@ -1585,7 +1860,8 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     return presentHalfOf(all[finalists.candidates[i]], present);
   };
   std::array<std::uint8_t, 256> refCodes{};
-  for (int b = 0; b < 0x80; ++b) refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (int b = 0; b < 0x80; ++b)
+    refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (std::size_t k = 0; k < width; ++k)
     refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
   const ModelFit refFit = scoreTriples(triples, charactersOf(0));
@@ -1681,9 +1957,10 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   double total = 0;
   for (const Near& r : near) total += std::exp((r.score - top) / scale);
   const Near& first = near.front();
-  Reading best = first.utf8 != nullptr ? *first.utf8
-                                       : readingOf(all[finalists.candidates[first.finalist]],
-                                                   upperHalfOf(all[finalists.candidates[first.finalist]]));
+  Reading best = first.utf8 != nullptr
+                     ? *first.utf8
+                     : readingOf(all[finalists.candidates[first.finalist]],
+                                 upperHalfOf(all[finalists.candidates[first.finalist]]));
   if (first.utf8 == nullptr) {
     best.logLikelihood = logLikelihood[first.finalist];
     best.score = exact[first.finalist];
@@ -1794,22 +2071,18 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   }
   addChains(present, options.stepCost, sink);
   if (options.catalogue) addCatalogue(present, options.stepCost, sink);
-  const std::vector<ByteCandidate> all = shortlist.sorted();
+  const std::vector<ByteCandidate> all = std::move(shortlist).sorted();
   const SampleTriples triples = sampleTriples(sample);
   Finalists finalists;
   finalists.width = present.bytes.size();
   finalists.candidates.reserve(all.size());
   finalists.codes.reserve(all.size() * finalists.width);
   {
-    std::unordered_map<std::uint64_t, std::size_t> texts;
-    std::vector<char32_t> values(present.bytes.size());
-    for (std::size_t i = 0; i < all.size() && (wanted == 0 || texts.size() < wanted); ++i) {
-      const std::array<char32_t, 128> upper = presentHalfOf(all[i], present);
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = upper[static_cast<std::size_t>(present.bytes[k] - 0x80)];
-      if (!texts.emplace(hashValues(values, 0), i).second) continue;
+    // The shortlist keeps one candidate for each text (told apart by the hash it made of it)
+    // and no more than are wanted: every one is a finalist.
+    for (std::size_t i = 0; i < all.size(); ++i) {
       finalists.candidates.push_back(i);
-      for (char32_t c : values) finalists.codes.push_back(codeOf(c));
+      appendPresentCodes(all[i], present, finalists.codes);
     }
   }
   std::size_t characters = sample.size();

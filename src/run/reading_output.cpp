@@ -136,12 +136,10 @@ ByteTable identityTable() {
 std::optional<ByteTable> readingTable(const Reading& reading, const Histogram& histogram,
                                       CodePage page) {
   const ReadingStream stream(reading);
-  if (!stream.isByteMap()) return std::nullopt;
-  const std::optional<PageEncoder> encoder = pageEncoderFor(page);
-  if (!encoder) return std::nullopt;
+  if (!stream.isByteMap() || (!isOwnPage(page) && !standardPageOf(page))) return std::nullopt;
   ByteTable table;
   for (int b = 0; b < 256; ++b) {
-    const int to = encoder->byteOf(stream.characters()[static_cast<std::size_t>(b)]);
+    const int to = byteInPage(page, stream.characters()[static_cast<std::size_t>(b)]);
     if (to < 0) {
       if (b < 0x80 || histogram.records[static_cast<std::size_t>(b - 0x80)].count > 0)
         return std::nullopt;
@@ -322,7 +320,8 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
       messages.write(line);
     }
     if (!explained) {
-      messages.write(explainRanking(ranking, settings, wholeCharacters(text.sample, kModelSeamSample)));
+      messages.write(
+          explainRanking(ranking, settings, wholeCharacters(text.sample, kModelSeamSample)));
       explained = true;
     }
     ReplacementCounter replaced;

@@ -35,4 +35,11 @@ std::optional<PageEncoder> pageEncoderFor(CodePage page) {
   return std::nullopt;
 }
 
+int byteInPage(CodePage page, char32_t c) {
+  const int b = isOwnPage(page) ? glifon::byteOf(StandardPage::ibm866, c)
+                                : glifon::byteOf(*standardPageOf(page), c);
+  if (!isOwnPage(page) || b < 0x80) return b;
+  return highMapAt(CodeTables[ownTableIndex(page)].toPage, b);
+}
+
 }  // namespace glifon

@@ -65,6 +65,10 @@ class PageEncoder {
 // The encoder of an 8-bit page; nothing for UTF-8.
 std::optional<PageEncoder> pageEncoderFor(CodePage page);
 
+// The byte of c in an 8-bit page, or -1 when the page lacks it: pageEncoderFor(page)->byteOf(c)
+// without the encoder's flat table, for the few characters of one byte map.
+int byteInPage(CodePage page, char32_t c);
+
 }  // namespace glifon
 
 #endif  // GLIFON_TRANSFORM_PAGE_ENCODER_H_

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,8 +234,8 @@ TEST(ModelDetector, SentencesWithNamesAndCapitalsKeepTheirPage) {
 // them: the manual pages have none, and a reading that made a capital "Ё" of "°" ("20 ЁC")
 // or a "ё" of "±" beat the page.
 const char* const kSignsBesideDigits[] = {
-    "Температура 20 °C", "Вода кипит при 100 °C.", "5 ± 0,2 мм, угол 90°", "Допуск ± 5 мм.",
-    "Подъезд №3", "Дом № 12 по улице Ленина.",
+    "Температура 20 °C", "Вода кипит при 100 °C.",    "5 ± 0,2 мм, угол 90°", "Допуск ± 5 мм.",
+    "Подъезд №3",        "Дом № 12 по улице Ленина.",
 };
 
 TEST(ModelDetector, SignsBesideDigitsKeepTheirPage) {
@@ -417,6 +418,59 @@ TEST(ModelDetector, CatalogueReadingsHaveTheCataloguesMapsAndSteps) {
   EXPECT_GT(seen, 1000u);
 }
 
+// Catalogue decodes that give the sample one text at one cost rate alike; the one the ranking
+// keeps is the first of them in the catalogue's order, however the walk screens, skips and
+// rates the chains: the numbering it gives them is the catalogue's. A decode's cost follows
+// from its pair count and its wrong steps.
+TEST(ModelDetector, CatalogueReadingOfATextIsTheFirstDecodeGivingIt) {
+  const DecodeCatalogue catalogue = buildDecodeCatalogue(kCodePageCount);
+  auto wrongSteps = [](const std::string& name) {
+    if (name[0] == 's') return 1;
+    int wrong = 0;
+    char current = 'd';
+    for (std::size_t i = name.size(); i >= 2; i -= 2) {
+      wrong += name[i - 1] != current;
+      current = name[i - 2];
+    }
+    return wrong;
+  };
+  ModelOptions everything;
+  everything.finalists = 0;
+  std::size_t checked = 0;
+  for (const std::string& input :
+       {inPage(kSentences[0], StandardPage::koi8r), inPage(kSentences[5], StandardPage::ibm866),
+        inPage("Ёж", StandardPage::windows1251), inPage("да", StandardPage::koi8r),
+        recoded(inPage(kSentences[2], StandardPage::windows1251), StandardPage::koi8r,
+                StandardPage::macCyrillic)}) {
+    std::vector<int> held;
+    for (char c : input)
+      if (static_cast<unsigned char>(c) >= 0x80 &&
+          std::find(held.begin(), held.end(), static_cast<unsigned char>(c)) == held.end())
+        held.push_back(static_cast<unsigned char>(c));
+    // The first entry of each (text, pair count, wrong steps).
+    std::map<std::string, std::string> first;
+    for (const DecodeEntry& entry : catalogue.entries) {
+      const std::string name = entry.name;
+      const HighMap map = entryMap(entry);
+      std::string key = std::to_string(name[0] == 's' ? 0 : name.size() / 2) + "/" +
+                        std::to_string(wrongSteps(name)) + "/";
+      for (int b : held) key += static_cast<char>(highMapAt(map, b));
+      first.emplace(key, name);
+    }
+    for (const Reading& r : rankReadings(input, everything).readings) {
+      if (r.kind != ReadingKind::kCatalogue) continue;
+      const std::string& name = r.decodeName;
+      std::string key = std::to_string(name[0] == 's' ? 0 : name.size() / 2) + "/" +
+                        std::to_string(wrongSteps(name)) + "/";
+      for (int b : held) key += static_cast<char>(highMapAt(r.cp866Map, b));
+      ASSERT_EQ(first.count(key), 1u) << name;
+      EXPECT_EQ(name, first[key]) << input;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000u);
+}
+
 TEST(ModelDetector, AsciiAndEnglishStayAsTheyAre) {
   const std::string english = "The quick brown fox jumps over the lazy dog.\nls -la /tmp\n";
   const ModelRanking ranking = rankReadings(english);
@@ -427,8 +481,9 @@ TEST(ModelDetector, AsciiAndEnglishStayAsTheyAre) {
   EXPECT_FALSE(ranking.lowConfidence());
 
   // UTF-8 Latin text with accents and a Russian word among English ones stay UTF-8.
-  for (const std::string& text : {std::string("Le café est très bon, naïve façade."),
-                                  std::string("Use the -v option (подробный вывод) — see «man ls».")}) {
+  for (const std::string& text :
+       {std::string("Le café est très bon, naïve façade."),
+        std::string("Use the -v option (подробный вывод) — see «man ls».")}) {
     const ModelRanking r = rankReadings(text);
     EXPECT_EQ(r.best().name, "utf-8") << text;
     EXPECT_EQ(readingUtf8(r.best(), text), text);
@@ -444,8 +499,8 @@ TEST(ModelDetector, RandomBytesHaveLowConfidence) {
       bytes += static_cast<char>(state >> 24);
     }
     const ModelRanking ranking = rankReadings(bytes);
-    EXPECT_TRUE(ranking.lowConfidence()) << size << " bytes: " << ranking.best().name << " "
-                                         << ranking.best().confidence;
+    EXPECT_TRUE(ranking.lowConfidence())
+        << size << " bytes: " << ranking.best().name << " " << ranking.best().confidence;
   }
 }
 
@@ -607,7 +662,10 @@ TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
 TEST(ModelDetector, Utf8ReadingReplacesEachInvalidSubpart) {
   Reading utf8;
   utf8.kind = ReadingKind::kUtf8;
-  EXPECT_EQ(readingText(utf8, "a\xED\xA0\x80" "b\xD0"), U"a\uFFFD\uFFFD\uFFFDb\uFFFD");
+  EXPECT_EQ(readingText(utf8,
+                        "a\xED\xA0\x80"
+                        "b\xD0"),
+            U"a\uFFFD\uFFFD\uFFFDb\uFFFD");
   EXPECT_EQ(readingText(utf8, "\xE0\x80\xAF\xD0\x96"), U"\uFFFD\uFFFD\uFFFD\u0416");
   EXPECT_EQ(readingUtf8(utf8, "\xF0\x9F\x98\x80 \xC3"), "\xF0\x9F\x98\x80 \xEF\xBF\xBD");
 }

@@ -272,11 +272,16 @@ TEST(Utf8ToPageTest, EveryCharacterThroughEveryPage) {
       if (c >= 0xD800 && c <= 0xDFFF) continue;
       ASSERT_EQ(encoder.byteOf(c), reference::byteOf(page, c))
           << reportName(page) << " U+" << std::hex << static_cast<unsigned>(c);
+      ASSERT_EQ(byteInPage(page, c), reference::byteOf(page, c))
+          << reportName(page) << " U+" << std::hex << static_cast<unsigned>(c);
     }
     for (char32_t c : {char32_t{0x2500}, char32_t{0x25A0}, char32_t{0x221A}, char32_t{0xFFFD},
-                       char32_t{0x1F600}, char32_t{0x10FFFF}, char32_t{0x110000}})
+                       char32_t{0x1F600}, char32_t{0x10FFFF}, char32_t{0x110000}}) {
       ASSERT_EQ(encoder.byteOf(c), reference::byteOf(page, c))
           << reportName(page) << " U+" << std::hex << static_cast<unsigned>(c);
+      ASSERT_EQ(byteInPage(page, c), reference::byteOf(page, c))
+          << reportName(page) << " U+" << std::hex << static_cast<unsigned>(c);
+    }
     std::string text;
     std::vector<std::uint32_t> chars;
     for (char32_t c = 1; c < 0x3000; ++c) {

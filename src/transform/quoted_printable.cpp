@@ -379,26 +379,25 @@ __attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char*
       const std::uint64_t softMask = specials64 & lf1;
       const __m256i value0 = escapeValues(first.nibbles, second.nibbles);
       const __m256i value1 = escapeValues(second.nibbles, after.nibbles);
-      const std::uint64_t decodedCr =
-          stopAtCr ? escapeMask & (static_cast<std::uint32_t>(
-                                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(value0, crs))) |
-                                   std::uint64_t{static_cast<std::uint32_t>(
-                                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(value1, crs)))}
-                                       << 32)
-                   : 0;
+      const __m256i out0 =
+          _mm256_blendv_epi8(first.bytes, value0, _mm256_cmpeq_epi8(first.bytes, specials));
+      const __m256i out1 =
+          _mm256_blendv_epi8(second.bytes, value1, _mm256_cmpeq_epi8(second.bytes, specials));
+      // No byte of the group is a CR, and a soft break's value is 0xA0 or more (its high
+      // digit is the LF's), so a CR among them is a decoded one.
+      const bool decodedCr =
+          stopAtCr && _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(out0, crs),
+                                                           _mm256_cmpeq_epi8(out1, crs))) != 0;
       // One test for all of them: a soft break is a branch that no predictor could follow.
-      if (((specials64 & ~(escapeMask | softMask)) | decodedCr |
-           (softMask & (at.softBlocked | std::uint64_t{at.softBlocked} << 32))) != 0) {
+      if (((specials64 & ~(escapeMask | softMask)) |
+           (softMask & (at.softBlocked | std::uint64_t{at.softBlocked} << 32))) != 0 ||
+          decodedCr) {
         if (!bytes(at.r + 64, &stopped)) return stopped;
         break;
       }
       // Every special character starts an item, which takes the lane after it; an escape
       // takes one more. A soft break's special character is dropped too.
       const std::uint64_t drop = (specials64 << 1) | (escapeMask << 2) | softMask | at.taken;
-      const __m256i out0 =
-          _mm256_blendv_epi8(first.bytes, value0, _mm256_cmpeq_epi8(first.bytes, specials));
-      const __m256i out1 =
-          _mm256_blendv_epi8(second.bytes, value1, _mm256_cmpeq_epi8(second.bytes, specials));
       // Eight bytes written at w each time, never past the group's end (w <= r).
       at.w = storeKept32(out0, ~static_cast<std::uint32_t>(drop), at.w);
       at.w = storeKept32(out1, ~static_cast<std::uint32_t>(drop >> 32), at.w);

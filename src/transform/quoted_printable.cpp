@@ -355,15 +355,13 @@ __attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char*
       at.r += 32;
       continue;
     }
-    // A CR near: the text has CR line ends, likely for a while, so none of its groups is
-    // looked at twice.
+    // A CR near: the text has CR line ends, likely for a while, so its groups go one by one
+    // as they are, none looked at twice.
     const std::uint32_t crNext = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.r + 32)), crs)));
     if ((crMask | crNext) != 0 || at.r[64] == kCr || at.r[65] == kCr) {
-      for (int half = 0; half < 2; ++half) {
-        if (!decodeGroupWithLineEnds(at, specials, stopAtCr) && !bytes(at.r + 32, &stopped)) {
-          return stopped;
-        }
+      if (!decodeGroupWithLineEnds(at, specials, stopAtCr) && !bytes(at.r + 32, &stopped)) {
+        return stopped;
       }
       continue;
     }

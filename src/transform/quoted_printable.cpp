@@ -167,17 +167,36 @@ bool hasWideShuffles() {
   return yes;
 }
 
-// The hexadecimal digits of thirty-two lanes, as hexLanes above.
-__attribute__((target("avx2"))) inline __m256i hexLanesWide(__m256i v, __m256i* value) {
-  const __m256i digit = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-  const __m256i letter =
-      _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-  const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-  *value =
-      _mm256_or_si256(_mm256_and_si256(isDigit, digit),
-                      _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
-  return _mm256_or_si256(isDigit, isLetter);
+// The hexadecimal digits of thirty-two lanes by one lookup per nibble: the high nibble's
+// class and the low nibble's class share a bit only for 0-9 (high 3, low 0-9) and A-F, a-f
+// (high 4 or 6, low 1-6). Answers 0xFF in each lane that holds no digit, and each lane's
+// value as a digit in nibbles: the low nibble, plus 9 for the letters (below 25 in every
+// lane, of no meaning where the lane holds no digit).
+__attribute__((target("avx2"))) inline __m256i notHexLanes(__m256i v, __m256i* nibbles) {
+  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
+  const __m256i highClass = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i lowClass = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3,
+                                            3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+  const __m256i letterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibbleMask);
+  const __m256i low = _mm256_and_si256(v, nibbleMask);
+  *nibbles = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterAdd, high));
+  return _mm256_cmpeq_epi8(
+      _mm256_and_si256(_mm256_shuffle_epi8(highClass, high), _mm256_shuffle_epi8(lowClass, low)),
+      _mm256_setzero_si256());
+}
+
+// Each lane's value as a high digit (the value's high nibble), looked up by the digit's low
+// four bits.
+__attribute__((target("avx2"))) inline __m256i highDigits(__m256i nibbles) {
+  const __m256i shiftedNibbles =
+      _mm256_setr_epi8(0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90),
+                       char(0xA0), char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0), 0x00,
+                       0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90), char(0xA0),
+                       char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0));
+  return _mm256_shuffle_epi8(shiftedNibbles, nibbles);
 }
 
 // How many lanes a mask of taken lanes takes: at most two, from the first on.
@@ -212,11 +231,11 @@ __attribute__((target("avx2,popcnt"))) inline bool decodeGroupWithLineEnds(WideC
       stopAtCr ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, crs))) : 0;
   __m256i high;
   __m256i low;
-  const __m256i digits = _mm256_and_si256(hexLanesWide(v1, &high), hexLanesWide(v2, &low));
-  const __m256i escape = _mm256_and_si256(isSpecial, digits);
+  const __m256i notDigits = _mm256_or_si256(notHexLanes(v1, &high), notHexLanes(v2, &low));
+  const __m256i escape = _mm256_andnot_si256(notDigits, isSpecial);
   const unsigned escapeMask = static_cast<unsigned>(_mm256_movemask_epi8(escape));
-  // The high digit's value is below 16, so the 16-bit shift keeps every lane to itself.
-  const __m256i value = _mm256_or_si256(_mm256_slli_epi16(high, 4), low);
+  // Used only in the escapes' lanes, where the low digit's value is below 16.
+  const __m256i value = _mm256_or_si256(highDigits(high), low);
   const __m256i cr1 = _mm256_cmpeq_epi8(v1, crs);
   const __m256i lf1 = _mm256_cmpeq_epi8(v1, lfs);
   const __m256i cr2 = _mm256_cmpeq_epi8(v2, crs);
@@ -262,27 +281,11 @@ struct WideLanes {
   std::uint64_t lf;
 };
 
-// One lookup per nibble tells the digits: the high nibble's class and the low nibble's
-// class share a bit only for 0-9 (high 3, low 0-9) and A-F, a-f (high 4 or 6, low 1-6).
-// The value is the low nibble, plus 9 for the letters.
 __attribute__((target("avx2"))) inline WideLanes wideLanes(const unsigned char* p,
                                                            __m256i specials) {
-  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
-  const __m256i highClass = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                             0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i lowClass = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3,
-                                            3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
-  const __m256i letterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                             0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   WideLanes lanes;
   lanes.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(lanes.bytes, 4), nibbleMask);
-  const __m256i low = _mm256_and_si256(lanes.bytes, nibbleMask);
-  const __m256i notHex = _mm256_cmpeq_epi8(
-      _mm256_and_si256(_mm256_shuffle_epi8(highClass, high), _mm256_shuffle_epi8(lowClass, low)),
-      _mm256_setzero_si256());
-  // Below 25 in every lane; the value's high nibble is looked up by its low four bits.
-  lanes.nibbles = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterAdd, high));
+  const __m256i notHex = notHexLanes(lanes.bytes, &lanes.nibbles);
   lanes.special =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lanes.bytes, specials)));
   lanes.hex = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(notHex)) & 0xFFFFFFFFu;
@@ -296,16 +299,10 @@ __attribute__((target("avx2"))) inline WideLanes wideLanes(const unsigned char* 
 // The escapes' values in the lanes of the special characters before them: each lane's next
 // two lanes read as two digits, the last two from the lanes after.
 __attribute__((target("avx2"))) inline __m256i escapeValues(__m256i nibbles, __m256i after) {
-  const __m256i shiftedNibbles =
-      _mm256_setr_epi8(0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90),
-                       char(0xA0), char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0), 0x00,
-                       0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90), char(0xA0),
-                       char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0));
   const __m256i across = _mm256_permute2x128_si256(nibbles, after, 0x21);
   // Where both lanes hold digits the low one is below 16; elsewhere the value is never used.
-  return _mm256_or_si256(
-      _mm256_shuffle_epi8(shiftedNibbles, _mm256_alignr_epi8(across, nibbles, 1)),
-      _mm256_alignr_epi8(across, nibbles, 2));
+  return _mm256_or_si256(highDigits(_mm256_alignr_epi8(across, nibbles, 1)),
+                         _mm256_alignr_epi8(across, nibbles, 2));
 }
 
 // Sixty-four bytes at a time, for a special character that is neither a hexadecimal digit

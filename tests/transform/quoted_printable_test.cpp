@@ -495,5 +495,23 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnLinesWithoutCrs) {
   }
 }
 
+TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneForEveryPairInsideAGroup) {
+  // The special character and every two bytes after it, amid escapes and text long enough
+  // for the widest groups, at every place in a group.
+  for (int f = 0; f < 256; ++f) {
+    for (int g = 0; g < 256; ++g) {
+      const std::size_t place = static_cast<std::size_t>(f + g) % 64;
+      std::string text(place, 'p');
+      text += "=41 =C1";
+      text += {'=', static_cast<char>(f), static_cast<char>(g)};
+      text += "=E4x=D7 yz=F0 and some text after it, and still some more after that";
+      const bool stopAtCr = (f ^ g) % 2 == 0;
+      const bool seen = f % 3 == 0;
+      ASSERT_NO_FATAL_FAILURE(expectBlockDecodeMatchesThePlainOne(text, '=', stopAtCr, seen))
+          << f << " " << g;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

@@ -10,6 +10,7 @@
 #include "io/byte_channel.h"
 #include "io/text_kernels.h"
 #include "tables/code_tables.h"
+#include "transform/quoted_printable.h"
 
 namespace {
 
@@ -125,6 +126,29 @@ void BM_Fingerprint(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Quoted-printable decoding in place of a block of the encoded text (every upper-half byte an
+// escape, soft breaks): with LF line ends under the line-end rule, and with CR LF ones
+// without it (the CRs of its soft breaks taken by the decode).
+template <bool kPlain, bool kCrLf>
+void BM_DecodeQuotedPrintable(benchmark::State& state) {
+  const std::string encoded = glifon_bench::quotedPrintable(
+      kCrLf ? glifon_bench::withCrLf(glifon_bench::benchText()) : glifon_bench::benchText());
+  const std::string text = encoded.substr(0, glifon::kChannelBufferSize);
+  std::string work = text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = text;
+    state.ResumeTiming();
+    auto* p = reinterpret_cast<unsigned char*>(&work[0]);
+    glifon::QpState qp;
+    qp.escapeSeen = true;
+    benchmark::DoNotOptimize(kPlain
+                                 ? glifon::decodeQpBlockPlain(p, p + work.size(), '=', !kCrLf, qp)
+                                 : glifon::decodeQpBlock(p, p + work.size(), '=', !kCrLf, qp));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK_TEMPLATE(BM_Translate, true)->Name("BM_TranslatePlainBaseline");
 BENCHMARK_TEMPLATE(BM_Translate, false)->Name("BM_Translate");
 BENCHMARK_TEMPLATE(BM_Translate, true, Table::kAny)->Name("BM_TranslateAnyTablePlainBaseline");
@@ -137,5 +161,11 @@ BENCHMARK_TEMPLATE(BM_CompactAndTranslate, true)->Name("BM_CompactAndTranslatePl
 BENCHMARK_TEMPLATE(BM_CompactAndTranslate, false)->Name("BM_CompactAndTranslate");
 BENCHMARK_TEMPLATE(BM_Fingerprint, true)->Name("BM_FingerprintPlainBaseline");
 BENCHMARK_TEMPLATE(BM_Fingerprint, false)->Name("BM_Fingerprint");
+BENCHMARK_TEMPLATE(BM_DecodeQuotedPrintable, true, false)
+    ->Name("BM_DecodeQuotedPrintablePlainBaseline");
+BENCHMARK_TEMPLATE(BM_DecodeQuotedPrintable, false, false)->Name("BM_DecodeQuotedPrintable");
+BENCHMARK_TEMPLATE(BM_DecodeQuotedPrintable, true, true)
+    ->Name("BM_DecodeQuotedPrintableCrLfPlainBaseline");
+BENCHMARK_TEMPLATE(BM_DecodeQuotedPrintable, false, true)->Name("BM_DecodeQuotedPrintableCrLf");
 
 }  // namespace

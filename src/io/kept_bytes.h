@@ -47,6 +47,11 @@ __attribute__((target("ssse3"))) inline __m128i keptLanes16(unsigned keep) {
   return _mm_unpacklo_epi64(low, high);
 }
 
+// The high eight bytes of v at w, in one store (no shift first).
+inline void storeHigh8(__m128i v, unsigned char* w) {
+  _mm_storeh_pd(reinterpret_cast<double*>(w), _mm_castsi128_pd(v));
+}
+
 // Writes the bytes of v kept by the low 16 bits of keep at w, eight bytes a store (so up to
 // eight bytes past the kept ones are written); returns the end of the kept ones.
 __attribute__((target("ssse3,popcnt"))) inline unsigned char* storeKept16(__m128i v, unsigned keep,
@@ -54,7 +59,7 @@ __attribute__((target("ssse3,popcnt"))) inline unsigned char* storeKept16(__m128
   const __m128i packed = _mm_shuffle_epi8(v, keptLanes16(keep));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed);
   w += _mm_popcnt_u32(keep & 0xFFu);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(packed, packed));
+  storeHigh8(packed, w);
   return w + _mm_popcnt_u32((keep >> 8) & 0xFFu);
 }
 
@@ -68,11 +73,11 @@ __attribute__((target("avx2,popcnt"))) inline unsigned char* storeKept32(__m256i
   const __m128i p1 = _mm256_extracti128_si256(packed, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
   w += _mm_popcnt_u32(keep & 0xFFu);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p0, p0));
+  storeHigh8(p0, w);
   w += _mm_popcnt_u32((keep >> 8) & 0xFFu);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p1);
   w += _mm_popcnt_u32((keep >> 16) & 0xFFu);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_unpackhi_epi64(p1, p1));
+  storeHigh8(p1, w);
   return w + _mm_popcnt_u32(keep >> 24);
 }
 

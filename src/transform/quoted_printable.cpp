@@ -162,115 +162,266 @@ __attribute__((target("ssse3,popcnt"))) QpBlockResult decodeQpGroups(
   return decodeQpBytes(r + skip, w, end, end, special, stopAtCr, state);
 }
 
-// The hexadecimal digits of thirty-two lanes, as hexLanes above.
-__attribute__((target("avx2"))) inline __m256i hexLanesWide(__m256i v, __m256i* value) {
-  const __m256i digit = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-  const __m256i letter =
-      _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-  const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-  *value =
-      _mm256_or_si256(_mm256_and_si256(isDigit, digit),
-                      _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
-  return _mm256_or_si256(isDigit, isLetter);
-}
-
 bool hasWideShuffles() {
   static const bool yes = cpuFeatures().avx2 && cpuFeatures().popcnt;
   return yes;
 }
 
-// Thirty-two bytes at a time, for a special character that is neither a hexadecimal digit nor
-// a line-end byte, so that no special character can stand in the lanes that an escape or a
-// soft break before it takes. Each special character in the group starts an escape (its
+// The hexadecimal digits of thirty-two lanes by one lookup per nibble: the high nibble's
+// class and the low nibble's class share a bit only for 0-9 (high 3, low 0-9) and A-F, a-f
+// (high 4 or 6, low 1-6). Answers 0xFF in each lane that holds no digit, and each lane's
+// value as a digit in nibbles: the low nibble, plus 9 for the letters (below 25 in every
+// lane, of no meaning where the lane holds no digit).
+__attribute__((target("avx2"))) inline __m256i notHexLanes(__m256i v, __m256i* nibbles) {
+  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
+  const __m256i highClass = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i lowClass = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3,
+                                            3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+  const __m256i letterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibbleMask);
+  const __m256i low = _mm256_and_si256(v, nibbleMask);
+  *nibbles = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterAdd, high));
+  return _mm256_cmpeq_epi8(
+      _mm256_and_si256(_mm256_shuffle_epi8(highClass, high), _mm256_shuffle_epi8(lowClass, low)),
+      _mm256_setzero_si256());
+}
+
+// Each lane's value as a high digit (the value's high nibble), looked up by the digit's low
+// four bits.
+__attribute__((target("avx2"))) inline __m256i highDigits(__m256i nibbles) {
+  const __m256i shiftedNibbles =
+      _mm256_setr_epi8(0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90),
+                       char(0xA0), char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0), 0x00,
+                       0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90), char(0xA0),
+                       char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0));
+  return _mm256_shuffle_epi8(shiftedNibbles, nibbles);
+}
+
+// How many lanes a mask of taken lanes takes: at most two, from the first on.
+constexpr unsigned takenLanes(std::uint32_t taken) { return (taken & 1u) + ((taken >> 1) & 1u); }
+
+// Where decodeQpWide stands between groups: the next byte to read and to write, the lanes at
+// r that an item of the group before took (always from the first lane on), and every lane
+// while no escape has been seen (no soft break there).
+struct WideCursor {
+  unsigned char* r;
+  unsigned char* w;
+  std::uint32_t taken;
+  std::uint32_t softBlocked;
+};
+
+// One group of thirty-two at r, with every item decodeQpWide knows: escapes, soft breaks of
+// every line-end form, and with stopAtCr CRs right before an LF dropped. Its lanes are read
+// at r, r + 1 and r + 2, so that it needs no group before or after; false, with nothing
+// done, for a group with anything else in it.
+__attribute__((target("avx2,popcnt"))) inline bool decodeGroupWithLineEnds(WideCursor& at,
+                                                                           __m256i specials,
+                                                                           bool stopAtCr) {
+  unsigned char* const r = at.r;
+  const __m256i crs = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
+  const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 2));
+  const __m256i isSpecial = _mm256_cmpeq_epi8(v0, specials);
+  const unsigned specialMask = static_cast<unsigned>(_mm256_movemask_epi8(isSpecial));
+  const unsigned crMask =
+      stopAtCr ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, crs))) : 0;
+  __m256i high;
+  __m256i low;
+  const __m256i notDigits = _mm256_or_si256(notHexLanes(v1, &high), notHexLanes(v2, &low));
+  const __m256i escape = _mm256_andnot_si256(notDigits, isSpecial);
+  const unsigned escapeMask = static_cast<unsigned>(_mm256_movemask_epi8(escape));
+  // Used only in the escapes' lanes, where the low digit's value is below 16.
+  const __m256i value = _mm256_or_si256(highDigits(high), low);
+  const __m256i cr1 = _mm256_cmpeq_epi8(v1, crs);
+  const __m256i lf1 = _mm256_cmpeq_epi8(v1, lfs);
+  const __m256i cr2 = _mm256_cmpeq_epi8(v2, crs);
+  const __m256i lf2 = _mm256_cmpeq_epi8(v2, lfs);
+  const unsigned softMask = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_and_si256(isSpecial, _mm256_or_si256(cr1, lf1))));
+  // A soft break whose line end is a CR LF or LF CR pair takes three lanes.
+  const unsigned pairMask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+      isSpecial, _mm256_or_si256(_mm256_and_si256(cr1, lf2), _mm256_and_si256(lf1, cr2)))));
+  const unsigned decodedCr = stopAtCr ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+                                            escape, _mm256_cmpeq_epi8(value, crs))))
+                                      : 0;
+  const std::uint64_t takenByItems =
+      (std::uint64_t{escapeMask} << 1) | (std::uint64_t{escapeMask} << 2) |
+      (std::uint64_t{softMask} << 1) | (std::uint64_t{pairMask} << 2);
+  const unsigned takenHere = static_cast<unsigned>(takenByItems) | at.taken;
+  // CRs that no item takes: one before an LF is dropped, any other one stops the block.
+  const unsigned looseCr = crMask & ~takenHere;
+  const unsigned crBeforeLf = static_cast<unsigned>(_mm256_movemask_epi8(lf1));
+  if (((specialMask & ~(escapeMask | softMask)) | decodedCr | (softMask & at.softBlocked) |
+       (looseCr & ~crBeforeLf)) != 0) {
+    return false;
+  }
+  const __m256i out = _mm256_blendv_epi8(v0, value, escape);
+  // Eight bytes written at w each time, never past the group's end (w <= r).
+  at.w = storeKept32(out, ~(takenHere | softMask | looseCr), at.w);
+  at.taken = static_cast<std::uint32_t>(takenByItems >> 32);
+  at.r = r + 32;
+  if (escapeMask != 0) at.softBlocked = 0;
+  return true;
+}
+
+// What decodeQpWide's main loop needs of thirty-two bytes: the bytes, the value of each lane
+// as a hexadecimal digit (of no meaning where the lane is no digit), and bit masks of the
+// lanes that hold the special character, a digit, a CR and an LF.
+struct WideLanes {
+  __m256i bytes;
+  __m256i nibbles;
+  // Kept in 64 bits: they are put together with the next lanes' in 64-bit masks.
+  std::uint64_t special;
+  std::uint64_t hex;
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+__attribute__((target("avx2"))) inline WideLanes wideLanes(const unsigned char* p,
+                                                           __m256i specials) {
+  WideLanes lanes;
+  lanes.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i notHex = notHexLanes(lanes.bytes, &lanes.nibbles);
+  lanes.special =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lanes.bytes, specials)));
+  lanes.hex = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(notHex)) & 0xFFFFFFFFu;
+  lanes.cr = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(lanes.bytes, _mm256_set1_epi8(kCr))));
+  lanes.lf = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(lanes.bytes, _mm256_set1_epi8(kLf))));
+  return lanes;
+}
+
+// The escapes' values in the lanes of the special characters before them: each lane's next
+// two lanes read as two digits, the last two from the lanes after.
+__attribute__((target("avx2"))) inline __m256i escapeValues(__m256i nibbles, __m256i after) {
+  const __m256i across = _mm256_permute2x128_si256(nibbles, after, 0x21);
+  // Where both lanes hold digits the low one is below 16; elsewhere the value is never used.
+  return _mm256_or_si256(highDigits(_mm256_alignr_epi8(across, nibbles, 1)),
+                         _mm256_alignr_epi8(across, nibbles, 2));
+}
+
+// Sixty-four bytes at a time, for a special character that is neither a hexadecimal digit
+// nor a line-end byte, so that no special character can stand in the lanes that an escape or
+// a soft break before it takes. Each special character in the group starts an escape (its
 // value goes into its lane, the two digits' lanes are dropped) or, once an escape has been
-// seen, a soft line break (its lane and the line end's one or two lanes are dropped); with
-// stopAtCr a CR right before an LF is dropped as the line-end rule would drop it. The lanes
-// kept are packed by a shuffle per half, a quarter at a time. An item at the end of a group
-// may take up to two lanes of the next one, which that group then drops. A group with
-// anything else in it (a special character that starts neither, a CR that the line-end rule
-// must see, a decoded CR when stopAtCr, a soft break before the first escape) goes byte by
-// byte, from its first lane that no item of the group before took.
+// seen, a soft line break (its lane and the line end's lanes are dropped). An item at the end
+// of a group takes up to two lanes of the next one, which that group then drops. Each
+// thirty-two bytes are looked at once: a group is decoded with the next one's first half at
+// hand, which is then the next group's own. A group without special characters and CRs goes
+// over as it is; one with a CR among its lanes or the next two goes thirty-two at a time
+// through decodeGroupWithLineEnds, which knows the line-end rule's CRs and CR soft breaks.
+// A group with anything else in it (a special character that starts neither, a CR that the
+// line-end rule must see, a decoded CR when stopAtCr, a soft break before the first escape)
+// goes byte by byte, from its first lane that no item of the group before took.
+template <bool stopAtCr>
 __attribute__((target("avx2,popcnt"))) QpBlockResult decodeQpWide(unsigned char* from,
                                                                   unsigned char* end,
                                                                   unsigned char special,
-                                                                  bool stopAtCr, QpState& state) {
-  unsigned char* r = from;
-  unsigned char* w = from;
+                                                                  QpState& state) {
   const __m256i specials = _mm256_set1_epi8(static_cast<char>(special));
   const __m256i crs = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(kLf));
-  unsigned skip = 0;  // lanes at the group's start taken by an item of the group before
-  // Every lane until the first escape has been seen: no soft break there.
-  unsigned softBlocked = state.escapeSeen ? 0 : ~0u;
-  // An item's line end or digits are read up to two bytes past the group.
-  while (end - r >= 34) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-    const __m256i isSpecial = _mm256_cmpeq_epi8(v0, specials);
-    const unsigned taken = (1u << skip) - 1;
-    const unsigned specialMask = static_cast<unsigned>(_mm256_movemask_epi8(isSpecial));
-    const unsigned crMask =
-        stopAtCr ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, crs))) & ~taken
-                 : 0;
-    if ((specialMask | crMask | skip) == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v0);  // w <= r: read already
-      w += 32;
-      r += 32;
+  // CRs matter to the line-end rule, and to soft breaks whatever the rule.
+  const std::uint32_t crsSeen = stopAtCr ? ~0u : 0u;
+  WideCursor at{from, from, 0, state.escapeSeen ? 0u : ~0u};
+  // Byte by byte from the first lane not taken, until the group's end or the block's stop.
+  auto bytes = [&](unsigned char* until, QpBlockResult* stopped) {
+    state.escapeSeen = at.softBlocked == 0;
+    const QpBlockResult step =
+        decodeQpBytes(at.r + takenLanes(at.taken), at.w, until, end, special, stopAtCr, state);
+    *stopped = step;
+    if (step.stop != QpBlockStop::kEnd) return false;
+    at = {step.read, step.written, 0, state.escapeSeen ? 0u : ~0u};
+    return true;
+  };
+  QpBlockResult stopped;
+  // A group of sixty-four is decoded with the next thirty-two read.
+  while (end - at.r >= 96) {
+    const __m256i plain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.r));
+    const std::uint32_t specialMask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(plain, specials)));
+    const std::uint32_t crMask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(plain, crs)));
+    if ((specialMask | (crMask & crsSeen) | at.taken) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.w), plain);  // w <= r: read already
+      at.w += 32;
+      at.r += 32;
       continue;
     }
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 2));
-    __m256i high;
-    __m256i low;
-    const __m256i digits = _mm256_and_si256(hexLanesWide(v1, &high), hexLanesWide(v2, &low));
-    const __m256i escape = _mm256_and_si256(isSpecial, digits);
-    const unsigned escapeMask = static_cast<unsigned>(_mm256_movemask_epi8(escape));
-    // The high digit's value is below 16, so the 16-bit shift keeps every lane to itself.
-    const __m256i value = _mm256_or_si256(_mm256_slli_epi16(high, 4), low);
-    const __m256i cr1 = _mm256_cmpeq_epi8(v1, crs);
-    const __m256i lf1 = _mm256_cmpeq_epi8(v1, lfs);
-    const __m256i cr2 = _mm256_cmpeq_epi8(v2, crs);
-    const __m256i lf2 = _mm256_cmpeq_epi8(v2, lfs);
-    const unsigned softMask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(isSpecial, _mm256_or_si256(cr1, lf1))));
-    // A soft break whose line end is a CR LF or LF CR pair takes three lanes.
-    const unsigned pairMask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
-        isSpecial, _mm256_or_si256(_mm256_and_si256(cr1, lf2), _mm256_and_si256(lf1, cr2)))));
-    const unsigned decodedCr = stopAtCr
-                                   ? static_cast<unsigned>(_mm256_movemask_epi8(
-                                         _mm256_and_si256(escape, _mm256_cmpeq_epi8(value, crs))))
-                                   : 0;
-    const std::uint64_t takenByItems =
-        (std::uint64_t{escapeMask} << 1) | (std::uint64_t{escapeMask} << 2) |
-        (std::uint64_t{softMask} << 1) | (std::uint64_t{pairMask} << 2);
-    const unsigned takenHere = static_cast<unsigned>(takenByItems) | taken;
-    // CRs that no item takes: one before an LF is dropped, any other one stops the block.
-    const unsigned looseCr = crMask & ~takenHere;
-    const unsigned crBeforeLf = static_cast<unsigned>(_mm256_movemask_epi8(lf1));
-    // One test for all of them: a soft break is a branch that no predictor could follow.
-    const unsigned odd = (specialMask & ~(escapeMask | softMask)) | decodedCr |
-                         (softMask & softBlocked) | (looseCr & ~crBeforeLf);
-    if (odd == 0) {
-      const __m256i out = _mm256_blendv_epi8(v0, value, escape);
-      const unsigned keep = ~(takenHere | softMask | looseCr);
+    // A CR near: the text has CR line ends, likely for a while, so its groups go one by one
+    // as they are, none looked at twice.
+    const std::uint32_t crNext = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.r + 32)), crs)));
+    if ((crMask | crNext) != 0 || at.r[64] == kCr || at.r[65] == kCr) {
+      if (!decodeGroupWithLineEnds(at, specials, stopAtCr) && !bytes(at.r + 32, &stopped)) {
+        return stopped;
+      }
+      continue;
+    }
+    WideLanes first = wideLanes(at.r, specials);
+    for (;;) {
+      const WideLanes second = wideLanes(at.r + 32, specials);
+      const WideLanes after = wideLanes(at.r + 64, specials);
+      if ((first.cr | second.cr | (after.cr & 3u)) != 0) {
+        // Two groups of thirty-two, each byte by byte if need be.
+        for (int half = 0; half < 2; ++half) {
+          if (!decodeGroupWithLineEnds(at, specials, stopAtCr) && !bytes(at.r + 32, &stopped)) {
+            return stopped;
+          }
+        }
+        break;
+      }
+      const std::uint64_t specials64 = first.special | second.special << 32;
+      const std::uint64_t hex = first.hex | second.hex << 32;
+      const std::uint64_t lf = first.lf | second.lf << 32;
+      // Each lane's next two lanes, the last from the next group.
+      const std::uint64_t hex1 = (hex >> 1) | after.hex << 63;
+      const std::uint64_t hex2 = (hex >> 2) | after.hex << 62;
+      const std::uint64_t lf1 = (lf >> 1) | after.lf << 63;
+      const std::uint64_t escapeMask = specials64 & hex1 & hex2;
+      const std::uint64_t softMask = specials64 & lf1;
+      const __m256i value0 = escapeValues(first.nibbles, second.nibbles);
+      const __m256i value1 = escapeValues(second.nibbles, after.nibbles);
+      const __m256i out0 =
+          _mm256_blendv_epi8(first.bytes, value0, _mm256_cmpeq_epi8(first.bytes, specials));
+      const __m256i out1 =
+          _mm256_blendv_epi8(second.bytes, value1, _mm256_cmpeq_epi8(second.bytes, specials));
+      // No byte of the group is a CR, and a soft break's value is 0xA0 or more (its high
+      // digit is the LF's), so a CR among them is a decoded one.
+      const bool decodedCr =
+          stopAtCr && _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(out0, crs),
+                                                           _mm256_cmpeq_epi8(out1, crs))) != 0;
+      // One test for all of them: a soft break is a branch that no predictor could follow.
+      if (((specials64 & ~(escapeMask | softMask)) |
+           (softMask & (at.softBlocked | std::uint64_t{at.softBlocked} << 32))) != 0 ||
+          decodedCr) {
+        if (!bytes(at.r + 64, &stopped)) return stopped;
+        break;
+      }
+      // Every special character starts an item, which takes the lane after it; an escape
+      // takes one more. A soft break's special character is dropped too.
+      const std::uint64_t drop = (specials64 << 1) | (escapeMask << 2) | softMask | at.taken;
       // Eight bytes written at w each time, never past the group's end (w <= r).
-      w = storeKept32(out, keep, w);
-      // The lanes past the group that its last items take, always from its first lane on.
-      skip = static_cast<unsigned>(_mm_popcnt_u32(static_cast<unsigned>(takenByItems >> 32)));
-      r += 32;
-      if (escapeMask != 0) softBlocked = 0;
-      continue;
+      at.w = storeKept32(out0, ~static_cast<std::uint32_t>(drop), at.w);
+      at.w = storeKept32(out1, ~static_cast<std::uint32_t>(drop >> 32), at.w);
+      at.taken = static_cast<std::uint32_t>((specials64 >> 63) | (escapeMask >> 62));
+      at.r += 64;
+      if (escapeMask != 0) at.softBlocked = 0;
+      first = after;
+      if ((first.special | (first.cr & crsSeen) | at.taken) == 0 || end - at.r < 96) break;
     }
-    state.escapeSeen = softBlocked == 0;
-    const QpBlockResult step = decodeQpBytes(r + skip, w, r + 32, end, special, stopAtCr, state);
-    if (step.stop != QpBlockStop::kEnd) return step;
-    r = step.read;
-    w = step.written;
-    skip = 0;
-    softBlocked = state.escapeSeen ? 0 : ~0u;
   }
-  state.escapeSeen = softBlocked == 0;
-  return decodeQpBytes(r + skip, w, end, end, special, stopAtCr, state);
+  while (end - at.r >= 34) {
+    if (!decodeGroupWithLineEnds(at, specials, stopAtCr) && !bytes(at.r + 32, &stopped)) {
+      return stopped;
+    }
+  }
+  state.escapeSeen = at.softBlocked == 0;
+  return decodeQpBytes(at.r + takenLanes(at.taken), at.w, end, end, special, stopAtCr, state);
 }
 
 }  // namespace
@@ -283,7 +434,8 @@ QpBlockResult decodeQpBlock(unsigned char* from, unsigned char* end, unsigned ch
   // can be a special character itself; and a special CR is the line-end rule's first. Both
   // go byte by byte.
   if (hasWideShuffles() && !isHexDigit(special) && special != kCr && special != kLf) {
-    return decodeQpWide(from, end, special, stopAtCr, state);
+    return stopAtCr ? decodeQpWide<true>(from, end, special, state)
+                    : decodeQpWide<false>(from, end, special, state);
   }
   if (hasShuffles() && !isHexDigit(special) && !(stopAtCr && special == kCr)) {
     return decodeQpGroups(from, end, special, stopAtCr, state);

@@ -443,5 +443,75 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnEncodedLines) {
   }
 }
 
+// Text as an encoder writes it from a text with LF line ends: runs of escapes and words,
+// soft breaks at a width that moves them across the groups, and, as often as asked, things
+// that are no escape, escapes of a CR or an LF, blank lines after a soft break, and CRs,
+// with which the decode goes over to its slower groups and back. The special character is
+// the one given; the text starts after a run of plain bytes that moves it against the groups.
+std::string lfLines(std::mt19937& random, std::size_t length, unsigned char special,
+                    unsigned oddsOfOdd) {
+  static const char kDigits[] = "0123456789ABCDEFabcdef";
+  static const char* const kOdd[] = {"=G1", "=4",   "==",    "=\n\n", "=0D", "=0a", "=3D",
+                                     "=",   "\r\n", "=\r\n", "=\n\r", "=\r", "\r"};
+  std::string text(random() % 70, 'p');
+  const std::size_t width = 8 + random() % 90;
+  std::size_t line = 0;
+  while (text.size() < length) {
+    const unsigned pick = random() % 16;
+    if (oddsOfOdd != 0 && random() % oddsOfOdd == 0) {
+      text += kOdd[random() % (sizeof kOdd / sizeof kOdd[0])];
+    } else if (line >= width) {
+      text += random() % 6 == 0 ? "\n" : "=\n";
+      line = 0;
+    } else if (pick < 11) {
+      text += '=';
+      text += kDigits[random() % 22];
+      text += kDigits[random() % 22];
+      line += 3;
+    } else {
+      text += pick < 13 ? ' ' : static_cast<char>('a' + random() % 26);
+      line += 1;
+    }
+  }
+  text.resize(length);
+  for (char& c : text) {
+    if (c == '=') c = static_cast<char>(special);
+  }
+  return text;
+}
+
+TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnLinesWithoutCrs) {
+  // Special characters that no escape or line end can be, '=' and others.
+  const unsigned char specials[] = {'=', '%', 0x01, 0xA0, 0xFF};
+  // No odd item at all, now and then one, and often.
+  const unsigned odds[] = {0, 400, 40};
+  std::mt19937 random(5151);
+  for (int round = 0; round < 6000; ++round) {
+    const unsigned char special = specials[round % 5];
+    const std::string text = lfLines(random, random() % 1200, special, odds[round / 5 % 3]);
+    const bool stopAtCr = round / 15 % 2 == 0;
+    const bool seen = round % 7 == 0;
+    ASSERT_NO_FATAL_FAILURE(expectBlockDecodeMatchesThePlainOne(text, special, stopAtCr, seen));
+  }
+}
+
+TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneForEveryPairInsideAGroup) {
+  // The special character and every two bytes after it, amid escapes and text long enough
+  // for the widest groups, at every place in a group.
+  for (int f = 0; f < 256; ++f) {
+    for (int g = 0; g < 256; ++g) {
+      const std::size_t place = static_cast<std::size_t>(f + g) % 64;
+      std::string text(place, 'p');
+      text += "=41 =C1";
+      text += {'=', static_cast<char>(f), static_cast<char>(g)};
+      text += "=E4x=D7 yz=F0 and some text after it, and still some more after that";
+      const bool stopAtCr = (f ^ g) % 2 == 0;
+      const bool seen = f % 3 == 0;
+      ASSERT_NO_FATAL_FAILURE(expectBlockDecodeMatchesThePlainOne(text, '=', stopAtCr, seen))
+          << f << " " << g;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

@@ -9,14 +9,13 @@
 
 namespace glifon {
 
-constexpr unsigned kHelperSpins = 4000;
 struct BlockReadAhead::Sync {
-  // Blocks read and not yet taken. The reader mostly finds the next block read already, or
-  // waits for it a few microseconds.
+  // Blocks read and not yet taken.
   HandOver filled{0};
-  // Places of the ring the helper may read into. A helper that is ahead waits for the reader
-  // to get through a whole block: it sleeps at once instead of spinning.
-  HandOver room{int{kSlots}, kHelperSpins};
+  // Places of the ring the helper may read into, handed back kHandBack at a time. Either side
+  // spins a while before it sleeps (helper_thread.h): a helper that slept takes long to wake,
+  // longer than the reader takes for the blocks still read ahead.
+  HandOver room{int{kSlots}};
   std::atomic<bool> stopping{false};
   HelperThread thread;
 };

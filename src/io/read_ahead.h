@@ -6,10 +6,19 @@
 // on the blocks before them. The helper reads block after block at its offset (readStreamAt,
 // which leaves the stream as it is) into a ring of kSlots blocks, and stops after the first
 // block that comes short or fails, or after limit bytes; the reader takes the blocks in order,
-// and hands each one back to the ring when it takes the next. So the helper makes the very
-// reads, and in the same order, that reading block after block would, only earlier.
+// and hands them back to the ring, once it has taken the next, kHandBack at a time. So the
+// helper makes the very reads, and in the same order, that reading block after block would,
+// only earlier, and never more than kSlots blocks ahead.
 //
 // Each block has room before it for bytes given back (as the input channel's own buffer has).
+// The ring is 512 KiB: with more, the peak memory of a detection run would pass 4 MB.
+//
+// Whether it pays depends on the work per block and on where the two threads run: a block
+// that the helper read moves from its processor's cache to the reader's, and what that costs
+// differs from one pair of processors to another (on a virtual machine the same program was
+// seen to take its blocks either faster than reading them itself or two to three times
+// slower, from run to run). So a reading ahead is timed over kTrialBlocks blocks against as
+// many read and worked on by the reader alone, and stops where it comes out slower (paysOff).
 
 #include <chrono>
 #include <cstddef>

@@ -5,10 +5,9 @@
 // builds have none, and the caller does the work itself.
 //
 // A helper runs one function to its end, with every signal blocked (interrupts reach the
-// run's own thread, and its handlers), and is joined before its work's data goes. The caller and a
-// helper hand work over through HandOvers: a count that post raises and wait lowers, waiting while
-// it is 0. A short wait is spent spinning, a longer one asleep; a side that mostly waits long (a
-// helper that is ahead of the run) spins less, or not at all.
+// run's own thread, and its handlers), and is joined before its work's data goes. The caller and a helper hand
+// work over through HandOvers: a count that post raises and wait lowers, waiting while it is
+// 0. A short wait is spent spinning, a longer one asleep.
 
 #include <memory>
 
@@ -17,9 +16,6 @@ namespace glifon {
 class HandOver {
  public:
   explicit HandOver(int count = 0);
-  // Spins at most spins rounds before a wait sleeps, and only a few after a wait that slept
-  // until one ends while spinning again (one side waits on it).
-  HandOver(int count, unsigned spins);
   ~HandOver();
   HandOver(const HandOver&) = delete;
   HandOver& operator=(const HandOver&) = delete;

@@ -7,7 +7,6 @@ namespace glifon {
 struct HandOver::State {};
 
 HandOver::HandOver(int) {}
-HandOver::HandOver(int, unsigned) {}
 HandOver::~HandOver() = default;
 void HandOver::post() {}
 void HandOver::wait() {}

@@ -22,25 +22,15 @@
 
 namespace glifon {
 
-// Rounds of spinning before a wait sleeps, unless a hand-over is made with its own: about
-// 100 microseconds.
-constexpr unsigned kDefaultSpins = 4000;
-
 struct HandOver::State {
-  State(int initial, unsigned spinRounds, bool adapts)
-      : count(initial), spins(spinRounds), adaptive(adapts) {}
+  explicit State(int initial) : count(initial) {}
   std::atomic<int> count;  // posts not yet waited for; below 0: the sleepers, negated
   std::mutex mutex;
   std::condition_variable woken;
   int wakeUps = 0;
-  const unsigned spins;
-  const bool adaptive;
-  bool slept = false;  // the waiter's own: the last wait had to sleep
 };
 
-HandOver::HandOver(int count) : state_(std::make_unique<State>(count, kDefaultSpins, false)) {}
-HandOver::HandOver(int count, unsigned spins)
-    : state_(std::make_unique<State>(count, spins, true)) {}
+HandOver::HandOver(int count) : state_(std::make_unique<State>(count)) {}
 HandOver::~HandOver() = default;
 
 void HandOver::post() {
@@ -54,19 +44,15 @@ void HandOver::post() {
 
 void HandOver::wait() {
   State& s = *state_;
-  // After a wait that slept, the other side is likely slow again: a few rounds only. A wait
-  // that finds a post at once tells nothing.
-  const unsigned spins = s.adaptive && s.slept ? s.spins / 64 : s.spins;
-  for (unsigned spin = 0; spin <= spins; ++spin) {
+  constexpr int kSpins = 4000;
+  for (int spin = 0; spin < kSpins; ++spin) {
     int count = s.count.load(std::memory_order_relaxed);
     if (count > 0 && s.count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-      if (spin > 0) s.slept = false;
       return;
     }
     GLIFON_SPIN_PAUSE();
   }
   if (s.count.fetch_sub(1, std::memory_order_acq_rel) > 0) return;
-  s.slept = true;
   std::unique_lock<std::mutex> lock(s.mutex);
   s.woken.wait(lock, [&s] { return s.wakeUps > 0; });
   --s.wakeUps;

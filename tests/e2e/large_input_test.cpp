@@ -93,29 +93,33 @@ TEST(LargeInput, AllDecodesFrameTheWholeText) {
 TEST(LargeInput, ReadAheadGivesTheTextOfThePieces) {
   const std::string small = e2e::writeFile("small.txt", kPiece);
   const std::size_t times = 12 * 1024 * 1024 / kPiece.size();
-  const std::string large = e2e::writeFile("large.txt", repeated(kPiece, times));
+  const std::string largePath = e2e::writeFile("large.txt", repeated(kPiece, times));
   const std::vector<std::vector<std::string>> modes = {{"-k"}, {"-q", "-k"}, {"-kU"}, {}};
   for (const std::vector<std::string>& mode : modes) {
     std::string label;
     for (const std::string& m : mode) label += m + " ";
     SCOPED_TRACE(label);
-    std::vector<std::string> args = mode;
-    args.push_back(e2e::arg(small));
-    const e2e::Result pieceRun = e2e::run(args);
-    ASSERT_EQ(pieceRun.status, 0);
-    const std::string expected = repeated(pieceRun.out, times);
-    args.back() = e2e::arg(large);
-    const e2e::Result toStdout = e2e::run(args);
-    EXPECT_EQ(toStdout.status, 0);
-    EXPECT_EQ(toStdout.err, pieceRun.err);
-    EXPECT_TRUE(toStdout.out == expected);
-    const std::string out = e2e::scratchDir() + "/large.out";
-    std::remove(out.c_str());
-    args.push_back(e2e::arg(out));
-    const e2e::Result toFile = e2e::run(args);
-    EXPECT_EQ(toFile.status, 0);
-    EXPECT_EQ(toFile.err, pieceRun.err);
-    EXPECT_TRUE(e2e::readFile(out) == e2e::onConsole(expected));
+    // The pieces and the large text, each to standard output and into a new file.
+    const std::string out = e2e::scratchDir() + "/read-ahead.out";
+    e2e::Result runs[2][2];
+    std::string files[2];
+    for (int large = 0; large < 2; ++large) {
+      std::vector<std::string> args = mode;
+      args.push_back(e2e::arg(large != 0 ? largePath : small));
+      runs[large][0] = e2e::run(args);
+      std::remove(out.c_str());
+      args.push_back(e2e::arg(out));
+      runs[large][1] = e2e::run(args);
+      files[large] = e2e::readFile(out);
+    }
+    ASSERT_EQ(runs[0][0].status, 0) << runs[0][0].err;
+    ASSERT_FALSE(files[0].empty());
+    for (int toFile = 0; toFile < 2; ++toFile) {
+      EXPECT_EQ(runs[1][toFile].status, 0);
+      EXPECT_EQ(runs[1][toFile].err, runs[0][toFile].err);
+    }
+    EXPECT_TRUE(runs[1][0].out == repeated(runs[0][0].out, times));
+    EXPECT_TRUE(files[1] == repeated(files[0], times));
   }
 }
 

@@ -109,7 +109,13 @@ Reading readThrough(InputChannel& in, unsigned seed,
       // A block step: part of what is buffered, perhaps rewritten in place.
       unsigned char* const begin = in.bufferedBegin();
       const std::size_t buffered = static_cast<std::size_t>(in.bufferedEnd() - begin);
-      const std::size_t take = random() % 2 != 0 ? buffered : random() % (buffered + 1);
+      // All of it, all but a few bytes (so that single bytes and give-backs cross into the
+      // next block), or any part.
+      const unsigned way = random() % 3;
+      const std::size_t few = random() % 24;
+      const std::size_t take = way == 0   ? buffered
+                               : way == 1 ? (few < buffered ? buffered - few : 0)
+                                          : random() % (buffered + 1);
       r.bytes.append(reinterpret_cast<const char*>(begin), take);
       if (random() % 3 == 0) {
         for (std::size_t i = 0; i < take; i += 97) begin[i] = static_cast<unsigned char>(i);

@@ -88,7 +88,7 @@ struct Reading {
 // Reads the channel to its end as the passes do, by a mix the seed decides: blocks taken in
 // parts (some rewritten in place first, as the line-end rule packs them), runs of single
 // bytes, and give-backs of up to 16 bytes, also of bytes read before a refill. During the
-// reading, atBlock(k) is called before block k is loaded.
+// reading, atBlock(k) is called once k whole blocks have been read.
 Reading readThrough(InputChannel& in, unsigned seed,
                     const std::function<void(std::size_t)>& atBlock = nullptr) {
   std::mt19937 random(seed);
@@ -96,11 +96,15 @@ Reading readThrough(InputChannel& in, unsigned seed,
   in.setWatcher(&recorder);
   Reading r;
   std::vector<int> lastBytes;  // read one by one since the last block step, newest last
-  std::size_t fills = 0;
+  std::uint64_t announced = UINT64_MAX;
   for (;;) {
+    // Whole blocks read so far: one more than those taken at most, as single bytes refill too.
+    const std::uint64_t blocks = in.streamBytesRead() / kBlock;
+    if (atBlock && blocks != announced) {
+      announced = blocks;
+      atBlock(static_cast<std::size_t>(blocks));
+    }
     if (in.bufferedBegin() == in.bufferedEnd()) {
-      if (atBlock) atBlock(fills);
-      ++fills;
       const std::uint64_t before = in.streamBytesRead();
       if (!in.fill()) break;
       if (in.streamBytesRead() != before) r.countsAtFills.push_back(in.streamBytesRead());
@@ -245,8 +249,10 @@ TEST(ReadAhead, ReadsAgainFromAnOffsetUpToALimit) {
       EXPECT_TRUE(readThrough(ahead.in, seed + 1) == expected);
       // Restarted half-way through a reading that reads ahead, and limited again.
       ahead.in.restartAt(start);
+      bool restarted = false;
       Reading part = readThrough(ahead.in, seed + 2, [&](std::size_t block) {
-        if (block == kBlocksBeforeHelper + 20) {
+        if (!restarted && block == kBlocksBeforeHelper + 20) {
+          restarted = true;
           ahead.in.restartAt(start);
           ahead.in.limitTo(limit);
         }

@@ -625,11 +625,12 @@ std::uint64_t hashText(std::size_t count, const Value& value, std::uint64_t seed
   return h;
 }
 
-// The FNV-1a hash of a chain's partly undone bytes, the seed (the page they were last read as)
-// in its basis: which states the chain walk keeps once rests on it, so it stays as it is.
+// The FNV-1a hash of a chain's partly undone bytes after the seed (the page they were last
+// read as), which goes in as a value of its own: folded into the basis, a seed and a first
+// byte that differ in the same bits gave two states one hash, and the walk dropped the second.
 template <typename Values>
 std::uint64_t hashValues(const Values& values, std::uint64_t seed) {
-  std::uint64_t h = 1469598103934665603ull ^ seed;
+  std::uint64_t h = (1469598103934665603ull ^ seed) * 1099511628211ull;
   for (auto c : values) {
     h ^= static_cast<std::uint64_t>(c);
     h *= 1099511628211ull;

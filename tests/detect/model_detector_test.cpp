@@ -361,6 +361,28 @@ TEST(ModelDetector, EveryChainCandidateMakesTheInputAgain) {
   }
 }
 
+// Two states of the chain walk that differ only in the page last read as and in their first
+// byte are two states: a hash that folded the page into its basis took them for one, and the
+// byte 0xA6 lost the chains of the second (this one among them).
+TEST(ModelDetector, ChainWalkKeepsStatesThatDifferInTheirLastPageAndFirstByte) {
+  ModelOptions everything;
+  everything.finalists = 0;
+  const std::string input = "\xA6";
+  const std::vector<Reading> readings = rankReadings(input, everything).readings;
+  const auto named = [&](const std::string& name) {
+    return std::any_of(readings.begin(), readings.end(),
+                       [&](const Reading& r) { return r.name == name; });
+  };
+  const std::string chain =
+      "koi8-r read as iso-8859-5 saved as ibm866 read as maccyrillic saved as iso-8859-5";
+  EXPECT_TRUE(named(chain));
+  for (const Reading& r : readings) {
+    if (r.name == chain) {
+      EXPECT_EQ(remade(r, input), input);
+    }
+  }
+}
+
 TEST(ModelDetector, CatalogueDecodeIsNamedAsTheReportLineNamesIt) {
   // The special table's own form: a catalogue decode that no standard page gives.
   ModelOptions options;

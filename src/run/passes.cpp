@@ -58,19 +58,20 @@ void putLineFeeds(Sink& sink, std::uint64_t count) {
 }
 
 // Where the first pass puts the text: the counts, the sample while it wants more, and the
-// spool unless it is left out.
+// spool unless it is left out. A spool that counts what is put takes the counts over from
+// the first byte counted on: once the choice counts, it counts everything after.
 class SpoolSink {
  public:
   SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, CountChoice& choice)
       : counter_(counter), store_(store), sample_(sample), choice_(choice) {}
   void bytes(const unsigned char* data, std::size_t count) {
-    if (choice_.counts(data, count)) counter_.add(data, count);
+    if (!storeCounts_ && choice_.counts(data, count)) countHere(data, count);
     if (store_ != nullptr) store_->putBytes(data, count);
     if (sample_ != nullptr && sample_->wanted()) sample_->add(data, count);
   }
   void byte(int c) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (choice_.counts(&b, 1)) counter_.addOne(c);
+    if (!storeCounts_ && choice_.counts(&b, 1)) countHere(&b, 1);
     if (store_ != nullptr) store_->put(c);
     if (sample_ != nullptr && sample_->wanted()) sample_->add(&b, 1);
   }
@@ -81,10 +82,20 @@ class SpoolSink {
   }
 
  private:
+  void countHere(const unsigned char* data, std::size_t count) {
+    if (store_ != nullptr && store_->countsWhatIsPut()) {
+      store_->countFromHere();
+      storeCounts_ = true;
+    } else {
+      counter_.add(data, count);
+    }
+  }
+
   PairCounter& counter_;
   SpoolFile* store_;
   TextSample* sample_;
   CountChoice& choice_;
+  bool storeCounts_ = false;
 };
 
 // Where an output pass puts the text: through a full byte table into the output.
@@ -283,10 +294,31 @@ ByteTable translationTable(const TranslationMap& map) {
   return table;
 }
 
+namespace {
+
+// The counts the spool makes of what it is given, on whichever thread writes it out.
+class SpoolPairCount final : public SpoolCounter {
+ public:
+  explicit SpoolPairCount(Histogram& histogram) : counter_(histogram) {}
+  void count(const unsigned char* data, std::size_t size) override { counter_.add(data, size); }
+  void fold() { counter_.fold(); }
+
+ private:
+  PairCounter counter_;
+};
+
+}  // namespace
+
 void SpoolCopy::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                           TextSample* sample, Utf8Census* census) {
+  // The spool counts the text as it writes it, so that where a helper writes behind, the
+  // helper counts too.
+  SpoolPairCount counts(histogram);
+  spool_.countWith(&counts);
   const bool countAgain = filterInput(in, settings, histogram, &spool_, sample, census);
   spool_.finishWriting();
+  spool_.countWith(nullptr);
+  counts.fold();
   if (countAgain) countSpool(spool_, histogram);
 }
 

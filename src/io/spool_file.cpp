@@ -16,10 +16,13 @@ namespace glifon {
 
 // The helper that writes behind, and its buffers: the run fills one while the helper writes
 // the other. They hold 256 KiB: the file system takes one write of 256 KiB for a good deal
-// less than four of 64 KiB, and the writes are the slower side.
+// less than four of 64 KiB, and the writes are the slower side. The first MiB goes over in
+// pieces of 64 KiB all the same, so that a text of a MiB or two does not wait at its end for
+// the helper's last large piece.
 struct SpoolFile::Writer {
   static constexpr unsigned kBuffers = 2;
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::uint64_t kSmallPiecesUpTo = 1024 * 1024;
 
   static void run(void* self) { static_cast<Writer*>(self)->writeBuffers(); }
 
@@ -150,7 +153,7 @@ void SpoolFile::flushWrites() {
       fail(prefixedErrorLine("Error writing tmpfile", error));
     }
     base_ = pos_ = w.buffers[w.filling].data();
-    end_ = base_ + Writer::kBufferSize;
+    end_ = base_ + (length_ < Writer::kSmallPiecesUpTo ? kChannelBufferSize : Writer::kBufferSize);
     return;
   }
   countPending();

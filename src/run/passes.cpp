@@ -57,9 +57,15 @@ void putLineFeeds(Sink& sink, std::uint64_t count) {
   }
 }
 
+// The stored text from which a spool that counts what is put (standard input from a pipe,
+// where a helper writes it behind and counts it too) takes the counts over. Up to there the
+// first pass counts, as for a small file, whose bytes come faster than the helper could count
+// and write them.
+constexpr std::uint64_t kCountBehindFrom = 1024 * 1024;
+
 // Where the first pass puts the text: the counts, the sample while it wants more, and the
-// spool unless it is left out. A spool that counts what is put takes the counts over from
-// the first byte counted on: once the choice counts, it counts everything after.
+// spool unless it is left out. A spool that counts what is put takes the counts over once it
+// holds kCountBehindFrom bytes: a choice that has counted once counts everything after.
 class SpoolSink {
  public:
   SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, CountChoice& choice)
@@ -83,7 +89,7 @@ class SpoolSink {
 
  private:
   void countHere(const unsigned char* data, std::size_t count) {
-    if (store_ != nullptr && store_->countsWhatIsPut()) {
+    if (store_ != nullptr && store_->countsWhatIsPut() && store_->length() >= kCountBehindFrom) {
       store_->countFromHere();
       storeCounts_ = true;
     } else {
@@ -219,10 +225,13 @@ bool CountChoice::countsLeftOut() const { return leftOut_ && !Utf8Census(*census
 
 namespace {
 
+// shared: the counter to count into, which the caller folds; else one of its own.
 template <class Enough>
 void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
-                      SpoolFile* store, TextSample* sample, CountChoice& choice, Enough enough) {
-  PairCounter counter(histogram);
+                      SpoolFile* store, TextSample* sample, CountChoice& choice, Enough enough,
+                      PairCounter* shared = nullptr) {
+  PairCounter own(histogram);
+  PairCounter& counter = shared != nullptr ? *shared : own;
   if (store == nullptr && sample == nullptr && !settings.qpDecode) {
     // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
     // not counted and are ASCII to the census: the counts of the bytes as read are the
@@ -236,7 +245,7 @@ void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram
     SpoolSink sink(counter, store, sample, choice);
     filterText(in, settings, sink, enough);
   }
-  counter.fold();
+  own.fold();
 }
 
 }  // namespace
@@ -296,30 +305,33 @@ ByteTable translationTable(const TranslationMap& map) {
 
 namespace {
 
-// The counts the spool makes of what it is given, on whichever thread writes it out.
+// The counts the spool makes of what it is given, on whichever thread writes it out, into the
+// first pass's own counter: the first pass has stopped counting by then, and the helper has
+// ended before the counter is folded.
 class SpoolPairCount final : public SpoolCounter {
  public:
-  explicit SpoolPairCount(Histogram& histogram) : counter_(histogram) {}
+  explicit SpoolPairCount(PairCounter& counter) : counter_(counter) {}
   void count(const unsigned char* data, std::size_t size) override { counter_.add(data, size); }
-  void fold() { counter_.fold(); }
 
  private:
-  PairCounter counter_;
+  PairCounter& counter_;
 };
 
 }  // namespace
 
 void SpoolCopy::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                           TextSample* sample, Utf8Census* census) {
-  // The spool counts the text as it writes it, so that where a helper writes behind, the
+  // The spool counts a long text as it writes it, so that where a helper writes behind, the
   // helper counts too.
-  SpoolPairCount counts(histogram);
+  CountChoice choice(census, settings.countBytes);
+  PairCounter counter(histogram);
+  SpoolPairCount counts(counter);
   spool_.countWith(&counts);
-  const bool countAgain = filterInput(in, settings, histogram, &spool_, sample, census);
+  filterInputUntil(in, settings, histogram, &spool_, sample, choice, WholeInput(), &counter);
   spool_.finishWriting();
   spool_.countWith(nullptr);
-  counts.fold();
-  if (countAgain) countSpool(spool_, histogram);
+  counter.fold();
+  if (choice.countsLeftOut()) countSpool(spool_, histogram);
 }
 
 void SpoolCopy::writeThrough(const ByteTable& table, OutputChannel& output) {

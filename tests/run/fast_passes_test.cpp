@@ -259,12 +259,17 @@ TEST(FastPasses, CountsAreTheSameAroundTheTextLengthThatStartsPairCounting) {
 }
 
 TEST(FastPasses, MatchThePlainReferenceWrittenBehind) {
-  // Texts that fill the run's buffer, then one or more of the helper's.
+  // Texts that fill the run's buffer, then one or more of the helper's; the longer ones are
+  // counted by the helper from their second MiB on.
   std::mt19937 random(4096);
   const std::size_t behindBuffer = 256 * 1024;
-  const std::size_t lengths[] = {kChannelBufferSize + 1, kChannelBufferSize + behindBuffer,
+  const std::size_t mib = 1024 * 1024;
+  const std::size_t lengths[] = {kChannelBufferSize + 1,
+                                 kChannelBufferSize + behindBuffer,
                                  kChannelBufferSize + behindBuffer + 1,
-                                 kChannelBufferSize + 5 * behindBuffer + 17};
+                                 mib - 1,
+                                 mib + 1,
+                                 mib + 5 * behindBuffer + 17};
   for (const SpoolSettings& settings : kSettings) {
     for (std::size_t length : lengths) {
       expectSamePasses(randomText(random, length), settings, true);

@@ -245,7 +245,7 @@ void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram
     SpoolSink sink(counter, store, sample, choice);
     filterText(in, settings, sink, enough);
   }
-  own.fold();
+  if (shared == nullptr) own.fold();
 }
 
 }  // namespace

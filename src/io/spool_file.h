@@ -24,6 +24,17 @@
 
 namespace glifon {
 
+// Counts what the spool is told to count (SpoolFile::countFromHere), a buffer at a time, on
+// whichever thread writes the buffer out: the helper that writes behind, or the run's own.
+// The calls never overlap, and the last is made before finishWriting returns.
+class SpoolCounter {
+ public:
+  virtual void count(const unsigned char* data, std::size_t size) = 0;
+
+ protected:
+  ~SpoolCounter() = default;
+};
+
 class SpoolFile {
  public:
   SpoolFile();
@@ -42,6 +53,17 @@ class SpoolFile {
   // buffer while the run fills the next. A write that fails ends the process as ever, with the same
   // message, at the next buffer handed over or at finishWriting.
   void writeBehind() { writeBehind_ = true; }
+  // Every byte put from countFromHere on is handed to counter once, as its buffer is written
+  // out (or, for a text that stays in the buffer, at finishWriting), dropped by
+  // restartWriting or not; set before anything is put. So the helper that writes behind
+  // counts too, and the run only reads and stores.
+  void countWith(SpoolCounter* counter) { counter_ = counter; }
+  bool countsWhatIsPut() const { return counter_ != nullptr; }
+  void countFromHere() {
+    if (counting_ || counter_ == nullptr) return;
+    counting_ = true;
+    countFrom_ = static_cast<std::size_t>(pos_ - base_);
+  }
 
   void put(int c) {
     if (pos_ == end_) flushWrites();
@@ -71,6 +93,11 @@ class SpoolFile {
   void flushWrites();
   void makeFile();
   void endWriter();
+  // The part of the run's buffer still to count: from its offset countFrom_ to pos_.
+  std::size_t countOffset() const {
+    return counting_ ? countFrom_ : static_cast<std::size_t>(pos_ - base_);
+  }
+  void countPending();
 
   std::FILE* file_ = nullptr;
   // Bytes written and flushed.
@@ -83,6 +110,9 @@ class SpoolFile {
   unsigned char* end_ = nullptr;
   bool writeBehind_ = false;
   std::unique_ptr<Writer> writer_;
+  SpoolCounter* counter_ = nullptr;
+  bool counting_ = false;
+  std::size_t countFrom_ = 0;
 };
 
 }  // namespace glifon

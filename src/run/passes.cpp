@@ -57,20 +57,27 @@ void putLineFeeds(Sink& sink, std::uint64_t count) {
   }
 }
 
+// The stored text from which a spool that counts what is put (standard input from a pipe,
+// where a helper writes it behind and counts it too) takes the counts over. Up to there the
+// first pass counts, as for a small file, whose bytes come faster than the helper could count
+// and write them.
+constexpr std::uint64_t kCountBehindFrom = 1024 * 1024;
+
 // Where the first pass puts the text: the counts, the sample while it wants more, and the
-// spool unless it is left out.
+// spool unless it is left out. A spool that counts what is put takes the counts over once it
+// holds kCountBehindFrom bytes: a choice that has counted once counts everything after.
 class SpoolSink {
  public:
   SpoolSink(PairCounter& counter, SpoolFile* store, TextSample* sample, CountChoice& choice)
       : counter_(counter), store_(store), sample_(sample), choice_(choice) {}
   void bytes(const unsigned char* data, std::size_t count) {
-    if (choice_.counts(data, count)) counter_.add(data, count);
+    if (!storeCounts_ && choice_.counts(data, count)) countHere(data, count);
     if (store_ != nullptr) store_->putBytes(data, count);
     if (sample_ != nullptr && sample_->wanted()) sample_->add(data, count);
   }
   void byte(int c) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (choice_.counts(&b, 1)) counter_.addOne(c);
+    if (!storeCounts_ && choice_.counts(&b, 1)) countHere(&b, 1);
     if (store_ != nullptr) store_->put(c);
     if (sample_ != nullptr && sample_->wanted()) sample_->add(&b, 1);
   }
@@ -81,10 +88,20 @@ class SpoolSink {
   }
 
  private:
+  void countHere(const unsigned char* data, std::size_t count) {
+    if (store_ != nullptr && store_->countsWhatIsPut() && store_->length() >= kCountBehindFrom) {
+      store_->countFromHere();
+      storeCounts_ = true;
+    } else {
+      counter_.add(data, count);
+    }
+  }
+
   PairCounter& counter_;
   SpoolFile* store_;
   TextSample* sample_;
   CountChoice& choice_;
+  bool storeCounts_ = false;
 };
 
 // Where an output pass puts the text: through a full byte table into the output.
@@ -208,10 +225,13 @@ bool CountChoice::countsLeftOut() const { return leftOut_ && !Utf8Census(*census
 
 namespace {
 
+// shared: the counter to count into, which the caller folds; else one of its own.
 template <class Enough>
 void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
-                      SpoolFile* store, TextSample* sample, CountChoice& choice, Enough enough) {
-  PairCounter counter(histogram);
+                      SpoolFile* store, TextSample* sample, CountChoice& choice, Enough enough,
+                      PairCounter* shared = nullptr) {
+  PairCounter own(histogram);
+  PairCounter& counter = shared != nullptr ? *shared : own;
   if (store == nullptr && sample == nullptr && !settings.qpDecode) {
     // Nothing is stored, and the line-end rule only drops and adds CRs and LFs, which are
     // not counted and are ASCII to the census: the counts of the bytes as read are the
@@ -225,7 +245,7 @@ void filterInputUntil(InputChannel& in, const SpoolSettings& settings, Histogram
     SpoolSink sink(counter, store, sample, choice);
     filterText(in, settings, sink, enough);
   }
-  counter.fold();
+  if (shared == nullptr) own.fold();
 }
 
 }  // namespace
@@ -283,11 +303,35 @@ ByteTable translationTable(const TranslationMap& map) {
   return table;
 }
 
+namespace {
+
+// The counts the spool makes of what it is given, on whichever thread writes it out, into the
+// first pass's own counter: the first pass has stopped counting by then, and the helper has
+// ended before the counter is folded.
+class SpoolPairCount final : public SpoolCounter {
+ public:
+  explicit SpoolPairCount(PairCounter& counter) : counter_(counter) {}
+  void count(const unsigned char* data, std::size_t size) override { counter_.add(data, size); }
+
+ private:
+  PairCounter& counter_;
+};
+
+}  // namespace
+
 void SpoolCopy::firstPass(InputChannel& in, const SpoolSettings& settings, Histogram& histogram,
                           TextSample* sample, Utf8Census* census) {
-  const bool countAgain = filterInput(in, settings, histogram, &spool_, sample, census);
+  // The spool counts a long text as it writes it, so that where a helper writes behind, the
+  // helper counts too.
+  CountChoice choice(census, settings.countBytes);
+  PairCounter counter(histogram);
+  SpoolPairCount counts(counter);
+  spool_.countWith(&counts);
+  filterInputUntil(in, settings, histogram, &spool_, sample, choice, WholeInput(), &counter);
   spool_.finishWriting();
-  if (countAgain) countSpool(spool_, histogram);
+  spool_.countWith(nullptr);
+  counter.fold();
+  if (choice.countsLeftOut()) countSpool(spool_, histogram);
 }
 
 void SpoolCopy::writeThrough(const ByteTable& table, OutputChannel& output) {

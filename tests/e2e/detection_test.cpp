@@ -126,8 +126,7 @@ TEST(Detection, BundledKoi8Letter) {
   const e2e::Result result = e2e::run({e2e::arg(e2e::samplePath("letter.koi8"))});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, e2e::onConsole("input koi8->cp866, output cp866\n"));
-  const std::string start =
-      e2e::onConsole(russian::toCp866("Дорогой Николай Петрович!\n"));
+  const std::string start = e2e::onConsole(russian::toCp866("Дорогой Николай Петрович!\n"));
   EXPECT_EQ(result.out.substr(0, start.size()), start);
 }
 
@@ -136,6 +135,41 @@ TEST(Detection, StandardInputAndReportBeforeText) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, e2e::onConsole("input koi8->cp866, output cp866\n"));
   EXPECT_EQ(result.out, e2e::onConsole(note()));
+}
+
+// A text of several megabytes through a pipe is stored while it is read, and counted there:
+// the report and the text are those of the same text read from a file. One text is mostly
+// one page with a long stretch in another, so that counts left out would show.
+TEST(Detection, LargeTextThroughAPipeAsFromAFile) {
+  std::string letters;
+  while (letters.size() < 3 * 1024 * 1024) letters += letter();
+  const std::string koi8 = encodeFor(letters, "kd");
+  const std::string cp1251 = encodeFor(letters, "wd");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"koi8", koi8, "input koi8->cp866, output cp866\n"},
+      {"cp1251 through koi8", encodeFor(letters, "wdkd"),
+       "input cp1251->cp866, koi8->cp866, output cp866\n"},
+      {"a third koi8, then cp1251", koi8.substr(0, koi8.size() / 3) + cp1251,
+       "input cp1251->cp866, output cp866\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::writeFile("large", c.text);
+    const e2e::Result fromFile = e2e::run({"large"});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.err, e2e::onConsole(c.line));
+    e2e::Invocation piped;
+    piped.input = c.text;
+    piped.inputThroughPipe = true;
+    const e2e::Result fromPipe = e2e::run(piped);
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.err, fromFile.err);
+    EXPECT_TRUE(fromPipe.out == fromFile.out);
+  }
 }
 
 TEST(Detection, ReportStaysOnStandardErrorWithAnOutputFile) {

@@ -154,5 +154,105 @@ TEST(SpoolFile, AWriteThatFailsBehindEndsTheRunAsEver) {
   }
 }
 
+// Counts each byte value handed to it.
+struct CountingCounter final : SpoolCounter {
+  void count(const unsigned char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) ++counts[data[i]];
+    bytes += size;
+  }
+  std::size_t counts[256] = {};
+  std::size_t bytes = 0;
+};
+
+// Every byte put from where counting starts is counted once, whether the text stays in the
+// buffer, goes to the file or is written (and counted) behind by a helper; nothing before is
+// counted.
+TEST(SpoolFile, CountsEveryBytePutFromWhereCountingStartsOnce) {
+  std::mt19937 random(1818);
+  const std::size_t large = 5 * 256 * 1024 + 3 * kChannelBufferSize + 17;
+  const struct {
+    std::size_t length;
+    std::size_t countFrom;  // length + 1: never
+  } cases[] = {
+      {0, 0},
+      {1, 0},
+      {1, 1},
+      {1000, 999},
+      {kChannelBufferSize, 0},
+      {kChannelBufferSize, kChannelBufferSize},
+      {kChannelBufferSize + 1, kChannelBufferSize},
+      {3 * kChannelBufferSize + 5, 0},
+      {3 * kChannelBufferSize + 5, kChannelBufferSize + 9},
+      {large, 0},
+      {large, 7},
+      {large, kChannelBufferSize},
+      {large, 256 * 1024 + kChannelBufferSize + 1},
+      {large, large},
+      {large, large + 1},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.length, '\0');
+    for (char& b : text) b = static_cast<char>(random() % 256);
+    std::size_t expected[256] = {};
+    for (std::size_t i = c.countFrom; i < c.length; ++i) {
+      ++expected[static_cast<unsigned char>(text[i])];
+    }
+    const std::size_t expectedBytes = c.countFrom < c.length ? c.length - c.countFrom : 0;
+    for (const bool behind : {false, true}) {
+      for (const bool byteByByte : {false, true}) {
+        SCOPED_TRACE("length " + std::to_string(c.length) + " from " + std::to_string(c.countFrom) +
+                     (behind ? ", behind" : "") + (byteByByte ? ", put" : ""));
+        CountingCounter counter;
+        SpoolFile spool;
+        spool.create();
+        if (behind) spool.writeBehind();
+        spool.countWith(&counter);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t head = std::min(c.countFrom, c.length);
+        if (byteByByte) {
+          for (std::size_t i = 0; i < c.length; ++i) {
+            if (i == c.countFrom) spool.countFromHere();
+            spool.put(bytes[i]);
+          }
+          if (c.countFrom == c.length) spool.countFromHere();
+        } else {
+          spool.putBytes(bytes, head);
+          if (c.countFrom <= c.length) spool.countFromHere();
+          std::mt19937 pieces(static_cast<unsigned>(random()));
+          const std::string rest = text.substr(head);
+          putInPieces(spool, rest, pieces);
+        }
+        spool.finishWriting();
+        EXPECT_TRUE(spoolContents(spool) == text);
+        EXPECT_EQ(counter.bytes, expectedBytes);
+        for (int b = 0; b < 256; ++b) {
+          ASSERT_EQ(counter.counts[b], expected[b]) << "byte " << b;
+        }
+      }
+    }
+  }
+}
+
+// Bytes that writing started again drops were put, and are counted all the same.
+TEST(SpoolFile, BytesDroppedByWritingStartedAgainAreCounted) {
+  const std::string first = textOf(2 * 256 * 1024 + 3 * kChannelBufferSize + 11);
+  const std::string second = textOf(kChannelBufferSize + 5);
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "behind" : "by the run");
+    CountingCounter counter;
+    SpoolFile spool;
+    spool.create();
+    if (behind) spool.writeBehind();
+    spool.countWith(&counter);
+    spool.countFromHere();
+    spool.putBytes(reinterpret_cast<const unsigned char*>(first.data()), first.size());
+    spool.restartWriting();
+    spool.putBytes(reinterpret_cast<const unsigned char*>(second.data()), second.size());
+    spool.finishWriting();
+    EXPECT_TRUE(spoolContents(spool) == second);
+    EXPECT_EQ(counter.bytes, first.size() + second.size());
+  }
+}
+
 }  // namespace
 }  // namespace glifon

@@ -122,7 +122,9 @@ const SpoolSettings kSettings[] = {
     {false, true, '='}, {true, true, 0x0A}, {false, true, 0x0D},
 };
 
-void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
+// behind: the spool written (and counted) behind the run by a helper, as for a pipe.
+void expectSamePasses(const std::string& input, const SpoolSettings& settings,
+                      bool behind = false) {
   std::FILE* first = streamOf(input);
   InputChannel referenceIn;
   referenceIn.openStream(first, "input");
@@ -134,14 +136,16 @@ void expectSamePasses(const std::string& input, const SpoolSettings& settings) {
   in.openStream(second, "input");
   SpoolFile spool;
   spool.adopt(std::tmpfile());
+  if (behind) spool.writeBehind();
   Histogram histogram;
   resetHistogram(histogram);
   spoolPass(in, spool, histogram, settings);
   std::fclose(second);
 
-  const std::string context =
-      "settings " + std::to_string(settings.normaliseLineEnds) + std::to_string(settings.qpDecode) +
-      " qpChar " + std::to_string(settings.qpChar) + ", length " + std::to_string(input.size());
+  const std::string context = "settings " + std::to_string(settings.normaliseLineEnds) +
+                              std::to_string(settings.qpDecode) + " qpChar " +
+                              std::to_string(settings.qpChar) + ", length " +
+                              std::to_string(input.size()) + (behind ? ", written behind" : "");
   ASSERT_EQ(spoolContents(spool), expected.text) << context;
   for (std::size_t k = 0; k < 128; ++k) {
     ASSERT_EQ(histogram.records[k].count, expected.counts[k]) << context << ", byte " << k;
@@ -251,6 +255,26 @@ TEST(FastPasses, CountsAreTheSameAroundTheTextLengthThatStartsPairCounting) {
   for (std::size_t length : lengths) {
     expectSamePasses(randomText(random, length), kSettings[0]);
     expectSamePasses(randomText(random, length), kSettings[1]);
+  }
+}
+
+TEST(FastPasses, MatchThePlainReferenceWrittenBehind) {
+  // Texts that fill the run's buffer, then one or more of the helper's; the longer ones are
+  // counted by the helper from their second MiB on.
+  std::mt19937 random(4096);
+  const std::size_t behindBuffer = 256 * 1024;
+  const std::size_t mib = 1024 * 1024;
+  const std::size_t lengths[] = {kChannelBufferSize + 1,
+                                 kChannelBufferSize + behindBuffer,
+                                 kChannelBufferSize + behindBuffer + 1,
+                                 mib - 1,
+                                 mib + 1,
+                                 mib + 5 * behindBuffer + 17};
+  for (const SpoolSettings& settings : kSettings) {
+    for (std::size_t length : lengths) {
+      expectSamePasses(randomText(random, length), settings, true);
+      expectSamePasses(escapedText(random, length), settings, true);
+    }
   }
 }
 

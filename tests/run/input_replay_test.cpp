@@ -361,6 +361,9 @@ TEST(InputReplay, CountsLeftOutForTheCensusAreMadeWhereverItTurnsTheTextDown) {
         if (readAgain) {
           ASSERT_TRUE(counted.replay.begin(counted.in, counted.spool, settings, false));
           counted.source = &counted.replay;
+        } else if (settings.readHelpers > 0) {
+          // As for a pipe: the copy is written, and counted, behind the first pass.
+          counted.spool.writeBehind();
         }
         Utf8Census census;
         counted.source->firstPass(counted.in, settings, counted.histogram, nullptr, &census);

@@ -47,9 +47,11 @@ __attribute__((target("ssse3"))) inline __m128i keptLanes16(unsigned keep) {
   return _mm_unpacklo_epi64(low, high);
 }
 
-// The high eight bytes of v at w, in one store (no shift first).
+// The high eight bytes of v at w, in one store (no shift first). Through a type of its own that
+// may stand at any address: w is seldom a multiple of eight.
 inline void storeHigh8(__m128i v, unsigned char* w) {
-  _mm_storeh_pd(reinterpret_cast<double*>(w), _mm_castsi128_pd(v));
+  typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
+  *reinterpret_cast<AnyPlaceDouble*>(w) = _mm_castsi128_pd(v)[1];
 }
 
 // Writes the bytes of v kept by the low 16 bits of keep at w, eight bytes a store (so up to

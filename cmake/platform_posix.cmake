@@ -48,7 +48,6 @@ target_sources(glifon_platform PRIVATE
   src/platform/child_process_posix.cpp
   src/clipboard/desktop_clipboard_posix.cpp)
 set(GLIFON_PLATFORM_UNIT_TESTS
-  ${PROJECT_SOURCE_DIR}/tests/io/posix/read_ahead_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/child_process_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/rewrite_steps_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/spool_place_test.cpp

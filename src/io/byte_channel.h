@@ -7,7 +7,6 @@
 // buffer of its own that is handed to a sink. The per-byte calls are inline and touch only
 // that memory.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +15,12 @@
 
 #include "io/byte_buffer.h"
 #include "io/byte_sink.h"
-#include "io/read_ahead.h"
 
 namespace glifon {
 
 constexpr std::size_t kChannelBufferSize = 64 * 1024;
 // Room the output side keeps beyond one input buffer, for vector stores past the last byte.
 constexpr std::size_t kOutputSlack = 64;
-// Below this size a file is read on the run's own thread: a helper would not pay for itself.
-constexpr std::uint64_t kReadAheadMinimumSize = 1024 * 1024;
 
 // Sees every block that the input side reads from its stream, before any byte of it is handed
 // out (the second reading of an input file checks its blocks against the first reading).
@@ -38,16 +34,8 @@ class ReadWatcher {
   ~ReadWatcher() = default;
 };
 
-// Whether a reading ahead goes on after its trial (read_ahead.h): as the trial's times say, or
-// always, or never (for tests of both ways).
-enum class AheadTrial { kTimed, kKeep, kStop };
-
 class InputChannel {
  public:
-  InputChannel() = default;
-  InputChannel(const InputChannel&) = delete;
-  InputChannel& operator=(const InputChannel&) = delete;
-
   // Reads from a stream. name is the path for messages, or null for standard input.
   void openStream(std::FILE* stream, const char* name);
   // Reads the text in place, up to length bytes, with no refill; give-backs are stored into
@@ -82,7 +70,10 @@ class InputChannel {
   void restartAt(long offset);
   // Stream input: reads stop, as at the end of the input, once limit bytes have been read
   // from the stream since openStream or restartAt.
-  void limitTo(std::uint64_t limit);
+  void limitTo(std::uint64_t limit) {
+    limit_ = limit;
+    limited_ = true;
+  }
   void setWatcher(ReadWatcher* watcher) { watcher_ = watcher; }
   // Stream input: a read came short, and no more reads are made.
   bool streamEnded() const { return atEnd_; }
@@ -93,29 +84,8 @@ class InputChannel {
   // Where the read position stands within the text given to openText.
   std::size_t textPosition() const { return static_cast<std::size_t>(pos_ - textStart_); }
 
-  // Stream input from a regular file of at least minimumSize bytes from where the stream
-  // stands: the blocks of each reading (since openStream or restartAt) may be read ahead on a
-  // helper thread where one can be had (read_ahead.h). The first block is read here (a
-  // reading that takes one block only starts no helper), then kTrialBlocks more are read
-  // here and timed with the work on them; then a helper reads ahead, and keeps on reading
-  // ahead only if as many blocks come faster so. The reads are the ones this channel would
-  // make, in the same order, so everything above (the blocks, the watcher, the end, a read
-  // error and its errno, the limit) stays as it is; the stream is left where reading here
-  // would leave it once the text has ended, or the reading ahead stops. Returns whether the
-  // blocks may be read ahead.
-  bool readAhead(std::uint64_t minimumSize = kReadAheadMinimumSize,
-                 AheadTrial trial = AheadTrial::kTimed);
-  // Stops the reading ahead of the current reading, if any, and leaves the stream where the
-  // text stands (the blocks read ahead are read again when they are used), so that the
-  // stream may be used, or closed, by others.
-  void stopReadingAhead();
-
  private:
   int refill();
-  bool readHere();
-  bool takeBlockReadAhead();
-  // The helper stopped, and the stream put where the text stands.
-  void endReadingAhead();
 
   // Room before the buffer for bytes given back right after a refill.
   static constexpr std::size_t kGiveBackRoom = 16;
@@ -131,17 +101,6 @@ class InputChannel {
   std::uint64_t limit_ = 0;
   bool limited_ = false;
   ReadWatcher* watcher_ = nullptr;
-  // Reading ahead: wanted for this stream; tried already in this reading; blocks read here in
-  // this reading, and when the trial of reading here began; and, while the helper reads, the
-  // stream offset it began at and the bytes read before it began.
-  bool aheadWanted_ = false;
-  AheadTrial aheadTrial_ = AheadTrial::kTimed;
-  bool aheadTried_ = false;
-  unsigned readsHere_ = 0;
-  std::chrono::steady_clock::time_point trialFrom_;
-  long aheadFrom_ = 0;
-  std::uint64_t aheadBytesBefore_ = 0;
-  BlockReadAhead ahead_;
 };
 
 // The output side: a buffer of its own that is handed to a sink (byte_sink.h) whenever it

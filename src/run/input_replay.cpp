@@ -68,8 +68,6 @@ bool InputReplay::firstPassInParallel(InputChannel& in, const SpoolSettings& set
   filterInputHead(in, settings, histogram, sample, choice);
   // Read to its end already when the census never let the counts be taken.
   if (in.streamEnded()) return choice.countsLeftOut();
-  // The threads below read the blocks from here on themselves.
-  in.stopReadingAhead();
   const std::uint64_t offset = static_cast<std::uint64_t>(start_) + in.streamBytesRead();
   const ParallelBlocks done = readBlocksInParallel(
       in.stream(), offset, kChannelBufferSize, settings.readHelpers, histogram,

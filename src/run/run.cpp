@@ -114,7 +114,6 @@ void openInput(RunState& run) {
 
 void closeInput(RunState& run) {
   if (run.text->readsInputAgain()) return;
-  run.input.stopReadingAhead();
   std::FILE* stream = run.input.stream();
   if (stream != nullptr && stream != stdin) std::fclose(stream);
 }
@@ -282,8 +281,6 @@ int runConversion(const Options& options, const StandardDescriptors& descriptors
   resetHistogram(run.histogram);
   run.spool.create();
   const SpoolSettings settings = spoolSettingsFor(run.options);
-  // A large input file is read ahead of the passes where helpers may be had.
-  if (settings.readHelpers > 0) run.input.readAhead();
   // With the page named nothing needs the whole text before it is written: to standard
   // output it goes straight from the input.
   const bool direct = run.plan.output == OutputTarget::kStandardOutput &&

@@ -10,7 +10,6 @@
 if(CMAKE_CROSSCOMPILING)
   set(GLIFON_NT_PLATFORM_SOURCES
     src/platform/platform_win32.cpp
-    src/platform/exponential_std.cpp
     src/platform/file_identity_none.cpp
     src/platform/rewrite_steps_none.cpp
     src/platform/interrupts_none.cpp

@@ -14,7 +14,6 @@ add_library(glifon_platform OBJECT
   src/platform/standard_descriptors_none.cpp
   src/platform/utf8_terminal_none.cpp
   src/platform/posix_files.cpp
-  src/platform/exponential_std.cpp
   src/platform/hosted_dos_paths.cpp
   src/platform/file_identity_none.cpp
   src/clipboard/clipboard_os2.cpp

@@ -9,19 +9,10 @@ add_library(glifon_platform OBJECT
   src/platform/terminal_posix.cpp
   src/platform/standard_descriptors_posix.cpp
   src/platform/posix_files.cpp
-  src/platform/exponential_posix.cpp
   src/platform/file_identity_posix.cpp
   src/platform/utf8_terminal_posix.cpp
   src/clipboard/clipboard_posix.cpp)
 target_link_libraries(glifon_platform PUBLIC glifon_core)
-# dlopen, for the math library's exp (exponential_posix.cpp): in the C library itself since
-# glibc 2.34, in libdl before.
-include(CheckSymbolExists)
-check_symbol_exists(dlopen dlfcn.h GLIFON_DLOPEN_IN_LIBC)
-if(NOT GLIFON_DLOPEN_IN_LIBC)
-  target_link_libraries(glifon_platform PUBLIC ${CMAKE_DL_LIBS})
-endif()
-
 add_executable(glifon src/main.cpp)
 target_link_libraries(glifon PRIVATE glifon_platform glifon_core)
 # The C++ runtime linked in: a run on a small input is mostly start-up, and the dynamic
@@ -51,7 +42,6 @@ set(GLIFON_PLATFORM_UNIT_TESTS
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/child_process_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/rewrite_steps_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/spool_place_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/platform/posix/exponential_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/jobs_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/posix/utf8_terminal_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/clipboard/posix/desktop_clipboard_test.cpp

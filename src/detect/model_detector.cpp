@@ -1,7 +1,6 @@
 #include "detect/model_detector.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -16,11 +15,11 @@
 #define GLIFON_MODEL_VECTOR 0
 #endif
 
+#include "base/exponential.h"
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
 #include "io/utf8.h"
-#include "platform/exponential.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
 
@@ -1956,7 +1955,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   if (near.size() > 1 && near[1].score == top) return std::nullopt;
 
   double total = 0;
-  for (const Near& r : near) total += std::exp((r.score - top) / scale);
+  for (const Near& r : near) total += exponential((r.score - top) / scale);
   const Near& first = near.front();
   Reading best = first.utf8 != nullptr
                      ? *first.utf8
@@ -1969,7 +1968,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   const double mean = best.logLikelihood / static_cast<double>(characters + 1);
   const double fit =
       std::clamp((mean - kModelFitFloor) / (kModelFitFull - kModelFitFloor), 0.0, 1.0);
-  best.confidence = fit * std::exp((best.score - top) / scale) / total;
+  best.confidence = fit * exponential((best.score - top) / scale) / total;
   // poolNearCopies over the readings that add anything.
   if (first.utf8 != nullptr) return best;
   std::int64_t occurrences = 0;
@@ -1985,7 +1984,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
       if (upper[b] != best.upperHalf[b]) differing += present.counts[k];
     }
     if (differing > limit) continue;
-    best.confidence += fit * std::exp((near[n].score - top) / scale) / total;
+    best.confidence += fit * exponential((near[n].score - top) / scale) / total;
   }
   return best;
 }

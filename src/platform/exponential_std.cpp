@@ -1,9 +1,0 @@
-#include <cmath>
-
-#include "platform/exponential.h"
-
-namespace glifon {
-
-double exponential(double x) { return std::exp(x); }
-
-}  // namespace glifon

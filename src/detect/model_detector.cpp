@@ -1423,30 +1423,47 @@ std::array<char32_t, 128> upperHalfOf(const ByteCandidate& candidate) {
   return upper;
 }
 
-// The same for the upper-half bytes the sample holds only; the others stay 0.
-std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Present& present) {
-  const PageMaps& maps = pageMaps();
-  std::array<char32_t, 128> upper{};
+// Hands put(b, page, byte) each upper-half byte b the sample holds, in the order of Present,
+// with the byte it becomes under an 8-bit candidate and the page that byte is read as.
+template <typename Put>
+void forEachPresentByte(const ByteCandidate& candidate, const Present& present, Put put) {
   if (candidate.kind == ReadingKind::kCatalogue) {
-    if (candidate.name[0] == 's') return upperHalfOf(candidate);
-    const CatalogueMaps& pairs = catalogueMaps();
     std::array<const HighMap*, 3> steps{};
     std::size_t count = 0;
-    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
-      steps[count++] = &pairOfLetters(pairs, step);
+    if (candidate.name[0] == 's') {
+      steps[count++] =
+          &SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(candidate.name[1]))]
+               .map;
+    } else {
+      const CatalogueMaps& pairs = catalogueMaps();
+      for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
+        steps[count++] = &pairOfLetters(pairs, step);
+    }
     for (int b : present.bytes) {
       int byte = b;
       for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
-      upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, kModelIbm866, byte);
+      put(b, kModelIbm866, byte);
     }
-    return upper;
+    return;
   }
+  const PageMaps& maps = pageMaps();
   for (int b : present.bytes) {
-    const int byte = candidate.kind == ReadingKind::kPageChain
-                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
-                         : b;
-    upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, candidate.page, byte);
+    put(b, candidate.page,
+        candidate.kind == ReadingKind::kPageChain
+            ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
+            : b);
   }
+}
+
+// The same as upperHalfOf for the upper-half bytes the sample holds only; the others stay 0.
+std::array<char32_t, 128> presentHalfOf(const ByteCandidate& candidate, const Present& present) {
+  if (candidate.kind == ReadingKind::kCatalogue && candidate.name[0] == 's')
+    return upperHalfOf(candidate);
+  const PageMaps& maps = pageMaps();
+  std::array<char32_t, 128> upper{};
+  forEachPresentByte(candidate, present, [&](int b, int page, int byte) {
+    upper[static_cast<std::size_t>(b - 0x80)] = pageChar(maps, page, byte);
+  });
   return upper;
 }
 
@@ -1469,35 +1486,9 @@ constexpr PageCodes kPageCodes = makePageCodes();
 // in the order of Present, appended to out: codeOf of what presentHalfOf gives them.
 void appendPresentCodes(const ByteCandidate& candidate, const Present& present,
                         std::vector<std::uint8_t>& out) {
-  const PageMaps& maps = pageMaps();
-  if (candidate.kind == ReadingKind::kCatalogue) {
-    const std::uint8_t* ofCp866 = kPageCodes.ofByte[kModelIbm866];
-    if (candidate.name[0] == 's') {
-      const HighMap& map =
-          SpecialTables[static_cast<std::size_t>(static_cast<unsigned char>(candidate.name[1]))]
-              .map;
-      for (int b : present.bytes) out.push_back(ofCp866[highMapAt(map, b)]);
-      return;
-    }
-    const CatalogueMaps& pairs = catalogueMaps();
-    std::array<const HighMap*, 3> steps{};
-    std::size_t count = 0;
-    for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
-      steps[count++] = &pairOfLetters(pairs, step);
-    for (int b : present.bytes) {
-      int byte = b;
-      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
-      out.push_back(ofCp866[byte]);
-    }
-    return;
-  }
-  const std::uint8_t* ofPage = kPageCodes.ofByte[candidate.page];
-  for (int b : present.bytes) {
-    const int byte = candidate.kind == ReadingKind::kPageChain
-                         ? undoChainByte(maps, b, candidate.chain, candidate.chainLength)
-                         : b;
-    out.push_back(ofPage[byte]);
-  }
+  forEachPresentByte(candidate, present, [&](int, int page, int byte) {
+    out.push_back(kPageCodes.ofByte[page][byte]);
+  });
 }
 
 // The reading of an 8-bit candidate, its score not yet set.

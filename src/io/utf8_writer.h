@@ -13,6 +13,11 @@
 // are interleaved with the bytes themselves, and a shuffle chosen by the step's mask packs out
 // the second byte of each ASCII one. A step with a three-byte form goes through the plain
 // loop.
+//
+// Where the page keeps its lower-case and capital letters in C0..FF, one half of them the
+// other half moved by 0x20 (koi8, windows-1251), the loop takes 64 bytes a step instead: 64
+// bytes of ASCII are copied, and a 32-byte half of ASCII and C0..FF looks its letters up among
+// the 32 entries of one half alone; the other halves go as above.
 
 #include <array>
 #include <cstddef>
@@ -47,12 +52,19 @@ class Utf8ByteTable {
   // U+0400..U+047F (the Cyrillic letters, whose forms are D0 or D1 and one byte more), 0x80
   // otherwise.
   const std::array<unsigned char, 128>& blockOffsets() const { return blockOffsets_; }
+  // Where every byte of C0..FF is such a letter, and C0 + i and E0 + i (i < 32) lie 0x20 apart
+  // the same way for every i: the lesser offset of the two, with 0x80 added, at i, and +1 if
+  // the greater is E0 + i's (windows-1251), -1 if it is C0 + i's (koi8). Otherwise 0.
+  int letterQuarterRise() const { return letterQuarterRise_; }
+  const std::array<unsigned char, 32>& letterQuarter() const { return letterQuarter_; }
 
  private:
   std::array<std::uint32_t, 256> packed_{};
   std::array<unsigned char, 128> leadOfPairs_{};
   std::array<unsigned char, 128> trailOfPairs_{};
   std::array<unsigned char, 128> blockOffsets_{};
+  std::array<unsigned char, 32> letterQuarter_{};
+  int letterQuarterRise_ = 0;
   bool lowHalfIsAscii_ = true;
 };
 

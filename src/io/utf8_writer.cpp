@@ -51,6 +51,11 @@ Utf8ByteTable::Utf8ByteTable(const std::array<char32_t, 256>& codePoints) {
   }
   letterQuarterRise_ = rise;
   if (rise == 0) letterQuarter_ = {};
+  for (int b = 0x80; rise != 0 && b < 0xC0; ++b) {
+    const char32_t c = codePoints[static_cast<std::size_t>(b)];
+    if (c == U'\u0401') yoBytes_[0] = static_cast<unsigned char>(b);
+    if (c == U'\u0451') yoBytes_[1] = static_cast<unsigned char>(b);
+  }
 }
 
 namespace {
@@ -208,39 +213,66 @@ struct QuarterConstants {
   __m256i low5, bit5, belowC0, leadD0;
 };
 
-// A 32-byte half of ASCII and C0..FF: the letter's offset from its half's entry (32 entries
-// in two shuffle tables, by bits 0-4), 0x20 more in the half that lies above; the forms are
-// D0 or D1 by bit 6 of the offset, and 80 with its low six bits.
+// The offsets of a 32-byte half's letters of C0..FF, 0x80 added: from their half's entry (32
+// entries in two shuffle tables, by bits 0-4), 0x20 more in the half that lies above.
 template <bool kRiseWhereBit5>
-__attribute__((target("avx2,popcnt"))) inline unsigned char* writeLetterHalf(
-    const QuarterConstants& c, __m256i v, unsigned upper, unsigned char* to) {
+__attribute__((target("avx2"))) inline __m256i quarterOffsets(const QuarterConstants& c,
+                                                              __m256i v) {
   const __m256i index = _mm256_and_si256(v, c.low5);
   const __m256i entry =
       _mm256_blendv_epi8(_mm256_shuffle_epi8(c.lowerEntries, index),
                          _mm256_shuffle_epi8(c.upperEntries, index), _mm256_slli_epi16(v, 3));
   const __m256i rise =
       kRiseWhereBit5 ? _mm256_and_si256(v, c.bit5) : _mm256_andnot_si256(v, c.bit5);
-  // 0x80 and the offset: at least C0 where the form starts with D1.
-  const __m256i offset = _mm256_add_epi8(entry, rise);
+  return _mm256_add_epi8(entry, rise);
+}
+
+// A 32-byte half of ASCII and letters with their offsets (0x80 added: at least C0 where the
+// form starts with D1): D0 or D1 by bit 6 of the offset, and 80 with its low six bits.
+__attribute__((target("avx2,popcnt"))) inline unsigned char* storeLetters(const QuarterConstants& c,
+                                                                          __m256i v, __m256i offset,
+                                                                          unsigned upper,
+                                                                          unsigned char* to) {
   const __m256i lead = _mm256_sub_epi8(c.leadD0, _mm256_cmpgt_epi8(offset, c.belowC0));
   return storePairs(_mm256_blendv_epi8(v, lead, v), _mm256_and_si256(offset, c.belowC0), upper, to);
 }
 
-// A 32-byte half through writeStep, or copied where it is ASCII. Out of line, so that the
-// loop below keeps its own constants in registers.
-__attribute__((target("avx2,popcnt"), noinline)) unsigned char* writeHalf(
-    const Utf8ByteTable& table, const StepTables& tables, const unsigned char* p, __m256i v,
-    unsigned upper, unsigned char* to) {
+// Ё and ё, their bytes and offsets (0x80 added) in every lane.
+struct YoConstants {
+  __m256i bytes[2];
+  __m256i offsets[2];
+};
+
+// A 32-byte half with a byte of 80..BF, or next to one: as a half of letters where those
+// bytes are Ё and ё, else through writeStep, or copied where it is ASCII. Out of line, so that
+// the loop below keeps its own constants in registers.
+template <bool kRiseWhereBit5>
+__attribute__((target("avx2,popcnt"), noinline)) unsigned char* writeOtherHalf(
+    const Utf8ByteTable& table, const StepTables& tables, const QuarterConstants& c,
+    const YoConstants& yo, const unsigned char* p, unsigned char* to) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const unsigned upper = static_cast<unsigned>(_mm256_movemask_epi8(v));
   if (upper == 0) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
     return to + 32;
   }
-  return writeStep(table, tables, p, v, upper, to);
+  const __m256i yo0 = _mm256_cmpeq_epi8(v, yo.bytes[0]);
+  const __m256i yo1 = _mm256_cmpeq_epi8(v, yo.bytes[1]);
+  const __m256i taken = _mm256_or_si256(_mm256_cmpgt_epi8(v, c.belowC0), _mm256_or_si256(yo0, yo1));
+  if (static_cast<unsigned>(_mm256_movemask_epi8(taken)) != 0xFFFFFFFFu)
+    return writeStep(table, tables, p, v, upper, to);
+  // A missing Ё or ё has the byte 0, and whatever the offset of an ASCII byte is, it is not
+  // used.
+  const __m256i offset = _mm256_blendv_epi8(
+      _mm256_blendv_epi8(quarterOffsets<kRiseWhereBit5>(c, v), yo.offsets[0], yo0), yo.offsets[1],
+      yo1);
+  return storeLetters(c, v, offset, upper, to);
 }
 
 // writeUtf8Vector for a table with letterQuarterRise() != 0, 64 bytes a step: ASCII is
-// copied, two halves of ASCII and C0..FF go through writeLetterHalf, any others through
-// writeHalf. Stores at most 16 bytes past what it writes, as writeUtf8Vector.
+// copied, two halves of ASCII and C0..FF go through quarterOffsets and storeLetters, any
+// others through writeOtherHalf. Stores at most 16 bytes past what it writes, as
+// writeUtf8Vector.
 template <bool kRiseWhereBit5>
 __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Quarter(const Utf8ByteTable& table,
                                                                        const unsigned char** from,
@@ -255,10 +287,17 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Quarter(const Utf
       _mm256_set1_epi8(0x20),
       _mm256_set1_epi8(static_cast<char>(0xBF)),
       _mm256_set1_epi8(static_cast<char>(0xD0))};
+  YoConstants yo{};
+  for (int k = 0; k < 2; ++k) {
+    const unsigned char b = table.yoBytes()[static_cast<std::size_t>(k)];
+    yo.bytes[k] = _mm256_set1_epi8(static_cast<char>(b));
+    yo.offsets[k] = _mm256_set1_epi8(
+        static_cast<char>(0x80 | (b >= 0x80 ? table.blockOffsets()[b - 0x80u] : 0)));
+  }
   const unsigned char* p = *from;
   const unsigned char* const stop = p + (static_cast<std::size_t>(end - p) & ~std::size_t{63});
   while (p != stop) {
-    // The constants in registers again after writeHalf (a call, which may use them all).
+    // The constants in registers again after writeOtherHalf (a call, which may use them all).
     __asm__(""
             : "+x"(c.lowerEntries), "+x"(c.upperEntries), "+x"(c.low5), "+x"(c.bit5),
               "+x"(c.belowC0), "+x"(c.leadD0));
@@ -278,18 +317,16 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Quarter(const Utf
           static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v0, c.belowC0))) &
           static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v1, c.belowC0)));
       if (notBelow != 0xFFFFFFFFu) break;
-      to = writeLetterHalf<kRiseWhereBit5>(c, v0, upper0, to);
-      to = writeLetterHalf<kRiseWhereBit5>(c, v1, upper1, to);
+      to = storeLetters(c, v0, quarterOffsets<kRiseWhereBit5>(c, v0), upper0, to);
+      to = storeLetters(c, v1, quarterOffsets<kRiseWhereBit5>(c, v1), upper1, to);
     }
     if (p == stop) break;
-    for (int half = 0; half < 2; ++half, p += 32) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      to = writeHalf(table, tables, p, v, static_cast<unsigned>(_mm256_movemask_epi8(v)), to);
-    }
+    to = writeOtherHalf<kRiseWhereBit5>(table, tables, c, yo, p, to);
+    to = writeOtherHalf<kRiseWhereBit5>(table, tables, c, yo, p + 32, to);
+    p += 64;
   }
   if (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    to = writeHalf(table, tables, p, v, static_cast<unsigned>(_mm256_movemask_epi8(v)), to);
+    to = writeOtherHalf<kRiseWhereBit5>(table, tables, c, yo, p, to);
     p += 32;
   }
   *from = p;

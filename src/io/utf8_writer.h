@@ -17,7 +17,8 @@
 // Where the page keeps its lower-case and capital letters in C0..FF, one half of them the
 // other half moved by 0x20 (koi8, windows-1251), the loop takes 64 bytes a step instead: 64
 // bytes of ASCII are copied, and a 32-byte half of ASCII and C0..FF looks its letters up among
-// the 32 entries of one half alone; the other halves go as above.
+// the 32 entries of one half alone, and so does one with Ё and ё besides; the other halves go
+// as above.
 
 #include <array>
 #include <cstddef>
@@ -57,6 +58,10 @@ class Utf8ByteTable {
   // the greater is E0 + i's (windows-1251), -1 if it is C0 + i's (koi8). Otherwise 0.
   int letterQuarterRise() const { return letterQuarterRise_; }
   const std::array<unsigned char, 32>& letterQuarter() const { return letterQuarter_; }
+  // With letterQuarterRise() != 0: the bytes of 80..BF that stand for Ё and ё (the letters of
+  // Russian text that koi8 and windows-1251 keep outside C0..FF), 0 for one the page has not
+  // there.
+  const std::array<unsigned char, 2>& yoBytes() const { return yoBytes_; }
 
  private:
   std::array<std::uint32_t, 256> packed_{};
@@ -64,6 +69,7 @@ class Utf8ByteTable {
   std::array<unsigned char, 128> trailOfPairs_{};
   std::array<unsigned char, 128> blockOffsets_{};
   std::array<unsigned char, 32> letterQuarter_{};
+  std::array<unsigned char, 2> yoBytes_{};
   int letterQuarterRise_ = 0;
   bool lowHalfIsAscii_ = true;
 };

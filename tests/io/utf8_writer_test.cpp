@@ -180,9 +180,10 @@ TEST(Utf8WriterTest, LettersInTwoHalvesOfC0ToFFAreFoundInThePagesThatHaveThem) {
 }
 
 // Every pair of 32-byte steps of each kind (ASCII; letters of C0..FF; both; letters with a
-// byte of 80..BF; a byte with a three-byte form), at four offsets and with every tail up to
-// 70 bytes, through pages with their letters in two halves (koi8, windows-1251, and made-up
-// ones in both directions whose offsets reach from U+0400 to U+047F) and one without.
+// byte of 80..BF; a byte with a three-byte form; letters with Ё, ё and NUL among them), at four
+// offsets and with every tail up to 70 bytes, through pages with their letters in two halves
+// (koi8, windows-1251, made-up ones in both directions whose offsets reach from U+0400 to
+// U+047F, ones with only ё or neither in 80..BF) and one without.
 TEST(Utf8WriterTest, StepsOfSixtyFourBytesMatchThePlainReference) {
   std::mt19937 random(64);
   std::vector<std::array<char32_t, 256>> pages = {codePointsOf(StandardPage::koi8r),
@@ -199,6 +200,15 @@ TEST(Utf8WriterTest, StepsOfSixtyFourBytesMatchThePlainReference) {
       pages.push_back(cps);
     }
   }
+  std::array<char32_t, 256> onlySmallYo = codePointsOf(StandardPage::windows1251);
+  onlySmallYo[0xA8] = U'\u2116';
+  pages.push_back(onlySmallYo);
+  std::array<char32_t, 256> noYo = codePointsOf(StandardPage::koi8r);
+  noYo[0xA3] = U'\u2500';
+  noYo[0xB3] = U'\u00B3';
+  pages.push_back(noYo);
+  EXPECT_EQ(Utf8ByteTable(noYo).yoBytes()[0], 0);
+  EXPECT_EQ(Utf8ByteTable(noYo).yoBytes()[1], 0);
   std::array<char32_t, 256> notInHalves = codePointsOf(StandardPage::koi8r);
   notInHalves[0xC5] = U'\u00E9';
   pages.push_back(notInHalves);
@@ -211,12 +221,18 @@ TEST(Utf8WriterTest, StepsOfSixtyFourBytesMatchThePlainReference) {
     }
     if (kind == 3) text[random() % 32] = static_cast<char>(0x80 + random() % 64);
     if (kind == 4) text[random() % 32] = static_cast<char>(0x80);  // U+2500 in koi8
+    if (kind == 5) {
+      // Ё and ё of koi8 and of windows-1251, and NUL
+      static const char kYos[] = {'\xA3', '\xB3', '\xA8', '\xB8', '\0'};
+      for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+        text[random() % 32] = kYos[random() % 5];
+    }
     return text;
   };
   for (const auto& cps : pages) {
     const Utf8ByteTable table(cps);
-    for (int a = 0; a < 5; ++a) {
-      for (int b = 0; b < 5; ++b) {
+    for (int a = 0; a < 6; ++a) {
+      for (int b = 0; b < 6; ++b) {
         for (int round = 0; round < 6; ++round) {
           const std::string lead(static_cast<std::size_t>(round % 4), 'x');
           const std::string steps = lead + piece(a) + piece(b) + piece(b) + piece(a);

@@ -246,10 +246,9 @@ struct YoConstants {
 };
 
 // A 32-byte half with a byte of 80..BF, or next to one: as a half of letters where those
-// bytes are Ё and ё, else through writeStep, or copied where it is ASCII. Out of line, so that
-// the loop below keeps its own constants in registers.
+// bytes are Ё and ё, else through writeStep, or copied where it is ASCII.
 template <bool kRiseWhereBit5>
-__attribute__((target("avx2,popcnt"), noinline)) unsigned char* writeOtherHalf(
+__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned char* writeOtherHalf(
     const Utf8ByteTable& table, const StepTables& tables, const QuarterConstants& c,
     const YoConstants& yo, const unsigned char* p, unsigned char* to) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -299,7 +298,8 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Quarter(const Utf
   const unsigned char* p = *from;
   const unsigned char* const stop = p + (static_cast<std::size_t>(end - p) & ~std::size_t{63});
   while (p != stop) {
-    // The constants in registers again after writeOtherHalf (a call, which may use them all).
+    // The constants in registers again after writeOtherHalf, which needs many registers of
+    // its own: the letters' loop then reads none of them from memory.
     __asm__(""
             : "+x"(c.lowerEntries), "+x"(c.upperEntries), "+x"(c.low5), "+x"(c.bit5),
               "+x"(c.belowC0), "+x"(c.leadD0));

@@ -96,13 +96,11 @@ constexpr PairPacking makePairPacking() {
 
 alignas(64) constexpr PairPacking kPairPacking = makePairPacking();
 
-// The shuffles for two masks, given as their byte offsets in the table (the mask times 16).
-__attribute__((target("avx2"))) inline __m256i packingFor(std::uint64_t lowRow,
-                                                          std::uint64_t highRow) {
-  const unsigned char* const rows = &kPairPacking.shuffle[0][0];
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rows + lowRow))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(rows + highRow)), 1);
+// Eight pairs packed by the shuffle for their mask, given as its byte offset in the table
+// (the mask times 16).
+__attribute__((target("avx2"))) inline __m128i pack(__m128i pairs, std::uint64_t row) {
+  return _mm_shuffle_epi8(
+      pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(&kPairPacking.shuffle[0][0] + row)));
 }
 
 // The tables of a step through all 128 entries, on the vector unit.
@@ -132,20 +130,17 @@ __attribute__((target("avx2,popcnt"))) inline unsigned char* storePairs(__m256i 
   // Per 128-bit lane: the pairs of bytes 0-7 and 16-23, then of 8-15 and 24-31.
   const __m256i low = _mm256_unpacklo_epi8(first, second);
   const __m256i high = _mm256_unpackhi_epi8(first, second);
+  // Each piece starts after every byte before it and one more for each upper-half one among
+  // them, counted from the step's start, so that the four stores do not wait on each other.
   const std::uint64_t mask = upper;
-  const __m256i packedLow =
-      _mm256_shuffle_epi8(low, packingFor((mask << 4) & 0xFF0, (mask >> 12) & 0xFF0));
-  const __m256i packedHigh =
-      _mm256_shuffle_epi8(high, packingFor((mask >> 4) & 0xFF0, (mask >> 20) & 0xFF0));
-  // Where each piece starts: every byte so far, and one more for each upper-half one. Each
-  // is counted from the step's start, so that the four stores do not wait on each other.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packedLow));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   pack(_mm256_castsi256_si128(low), (mask << 4) & 0xFF0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 + __builtin_popcountll(mask & 0xFF)),
-                   _mm256_castsi256_si128(packedHigh));
+                   pack(_mm256_castsi256_si128(high), (mask >> 4) & 0xFF0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 + __builtin_popcountll(mask & 0xFFFF)),
-                   _mm256_extracti128_si256(packedLow, 1));
+                   pack(_mm256_extracti128_si256(low, 1), (mask >> 12) & 0xFF0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 24 + __builtin_popcountll(mask & 0xFFFFFF)),
-                   _mm256_extracti128_si256(packedHigh, 1));
+                   pack(_mm256_extracti128_si256(high, 1), (mask >> 20) & 0xFF0));
   return to + 32 + __builtin_popcountll(mask);
 }
 

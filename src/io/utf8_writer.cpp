@@ -309,11 +309,12 @@ __attribute__((target("avx2,popcnt"))) unsigned char* writeUtf8Quarter(const Utf
         to += 64;
         continue;
       }
-      // Set for ASCII and C0..FF (as signed bytes, above BF); clear for 80..BF.
-      const unsigned notBelow =
-          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v0, c.belowC0))) &
-          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v1, c.belowC0)));
-      if (notBelow != 0xFFFFFFFFu) break;
+      // As signed bytes ASCII and C0..FF lie above BF, and 80..BF below: a byte of 80..BF in
+      // either half leaves the lesser of the two below.
+      const __m256i lesser = _mm256_min_epi8(v0, v1);
+      if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(lesser, c.belowC0))) !=
+          0xFFFFFFFFu)
+        break;
       to = storeLetters(c, v0, quarterOffsets<kRiseWhereBit5>(c, v0), upper0, to);
       to = storeLetters(c, v1, quarterOffsets<kRiseWhereBit5>(c, v1), upper1, to);
     }

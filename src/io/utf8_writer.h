@@ -53,10 +53,12 @@ class Utf8ByteTable {
   // U+0400..U+047F (the Cyrillic letters, whose forms are D0 or D1 and one byte more), 0x80
   // otherwise.
   const std::array<unsigned char, 128>& blockOffsets() const { return blockOffsets_; }
-  // Where every byte of C0..FF is such a letter, and C0 + i and E0 + i (i < 32) lie 0x20 apart
-  // the same way for every i: the lesser offset of the two, with 0x80 added, at i, and +1 if
-  // the greater is E0 + i's (windows-1251), -1 if it is C0 + i's (koi8). Otherwise 0.
+  // Where every byte of C0..FF is such a letter, and the offsets of C0 + i and E0 + i
+  // (i < 32) lie 0x20 apart the same way for every i (lower-case and capital letters): +1
+  // where E0 + i's is the greater (windows-1251), -1 where C0 + i's is (koi8); else 0.
   int letterQuarterRise() const { return letterQuarterRise_; }
+  // With letterQuarterRise() != 0: the lesser offset of C0 + i's and E0 + i's, 0x80 added,
+  // at i.
   const std::array<unsigned char, 32>& letterQuarter() const { return letterQuarter_; }
   // With letterQuarterRise() != 0: the bytes of 80..BF that stand for Ё and ё (the letters of
   // Russian text that koi8 and windows-1251 keep outside C0..FF), 0 for one the page has not

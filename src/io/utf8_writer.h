@@ -13,6 +13,12 @@
 // are interleaved with the bytes themselves, and a shuffle chosen by the step's mask packs out
 // the second byte of each ASCII one. A step with a three-byte form goes through the plain
 // loop.
+//
+// Where the page keeps its lower-case and capital letters in C0..FF, one half of them the
+// other half moved by 0x20 (koi8, windows-1251), the loop takes 64 bytes a step instead: 64
+// bytes of ASCII are copied, and a 32-byte half of ASCII and C0..FF looks its letters up among
+// the 32 entries of one half alone, and so does one with Ё and ё besides; the other halves go
+// as above.
 
 #include <array>
 #include <cstddef>
@@ -47,12 +53,26 @@ class Utf8ByteTable {
   // U+0400..U+047F (the Cyrillic letters, whose forms are D0 or D1 and one byte more), 0x80
   // otherwise.
   const std::array<unsigned char, 128>& blockOffsets() const { return blockOffsets_; }
+  // Where every byte of C0..FF is such a letter, and the offsets of C0 + i and E0 + i
+  // (i < 32) lie 0x20 apart the same way for every i (lower-case and capital letters): +1
+  // where E0 + i's is the greater (windows-1251), -1 where C0 + i's is (koi8); else 0.
+  int letterQuarterRise() const { return letterQuarterRise_; }
+  // With letterQuarterRise() != 0: the lesser offset of C0 + i's and E0 + i's, 0x80 added,
+  // at i.
+  const std::array<unsigned char, 32>& letterQuarter() const { return letterQuarter_; }
+  // With letterQuarterRise() != 0: the bytes of 80..BF that stand for Ё and ё (the letters of
+  // Russian text that koi8 and windows-1251 keep outside C0..FF), 0 for one the page has not
+  // there.
+  const std::array<unsigned char, 2>& yoBytes() const { return yoBytes_; }
 
  private:
   std::array<std::uint32_t, 256> packed_{};
   std::array<unsigned char, 128> leadOfPairs_{};
   std::array<unsigned char, 128> trailOfPairs_{};
   std::array<unsigned char, 128> blockOffsets_{};
+  std::array<unsigned char, 32> letterQuarter_{};
+  std::array<unsigned char, 2> yoBytes_{};
+  int letterQuarterRise_ = 0;
   bool lowHalfIsAscii_ = true;
 };
 

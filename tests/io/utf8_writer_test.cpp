@@ -161,5 +161,91 @@ TEST(Utf8WriterTest, StepsOfLettersWithOneByteBelowThemMatchThePlainReference) {
     }
   }
 }
+
+// Pages whose letters fill C0..FF as two halves 0x20 apart (the writer's 64-byte step), in
+// either direction, and pages or tables that are not so.
+TEST(Utf8WriterTest, LettersInTwoHalvesOfC0ToFFAreFoundInThePagesThatHaveThem) {
+  EXPECT_EQ(Utf8ByteTable(codePointsOf(StandardPage::koi8r)).letterQuarterRise(), -1);
+  EXPECT_EQ(Utf8ByteTable(codePointsOf(StandardPage::windows1251)).letterQuarterRise(), 1);
+  for (StandardPage page : {StandardPage::ibm866, StandardPage::iso88595, StandardPage::macCyrillic,
+                            StandardPage::latin1}) {
+    EXPECT_EQ(Utf8ByteTable(codePointsOf(page)).letterQuarterRise(), 0) << iconvName(page);
+  }
+  std::array<char32_t, 256> oneMoved = codePointsOf(StandardPage::koi8r);
+  oneMoved[0xE5] = U'\u0470';  // still a letter of the block, but not 0x20 from C5's
+  EXPECT_EQ(Utf8ByteTable(oneMoved).letterQuarterRise(), 0);
+  std::array<char32_t, 256> outside = codePointsOf(StandardPage::windows1251);
+  outside[0xC0] = U'\u00C0';
+  EXPECT_EQ(Utf8ByteTable(outside).letterQuarterRise(), 0);
+}
+
+// Every pair of 32-byte steps of each kind (ASCII; letters of C0..FF; both; letters with a
+// byte of 80..BF; a byte with a three-byte form; letters with Ё, ё and NUL among them), at four
+// offsets and with every tail up to 70 bytes, through pages with their letters in two halves
+// (koi8, windows-1251, made-up ones in both directions whose offsets reach from U+0400 to
+// U+047F, ones with only ё or neither in 80..BF) and one without.
+TEST(Utf8WriterTest, StepsOfSixtyFourBytesMatchThePlainReference) {
+  std::mt19937 random(64);
+  std::vector<std::array<char32_t, 256>> pages = {codePointsOf(StandardPage::koi8r),
+                                                  codePointsOf(StandardPage::windows1251)};
+  for (int rise : {1, -1}) {
+    for (int round = 0; round < 3; ++round) {
+      std::array<char32_t, 256> cps = codePointsOf(StandardPage::koi8r);
+      for (int i = 0; i < 32; ++i) {
+        const char32_t lesser = 0x400 + static_cast<char32_t>(random() % 0x60);
+        cps[0xC0 + i] = rise > 0 ? lesser : lesser + 0x20;
+        cps[0xE0 + i] = rise > 0 ? lesser + 0x20 : lesser;
+      }
+      ASSERT_EQ(Utf8ByteTable(cps).letterQuarterRise(), rise);
+      pages.push_back(cps);
+    }
+  }
+  std::array<char32_t, 256> onlySmallYo = codePointsOf(StandardPage::windows1251);
+  onlySmallYo[0xA8] = U'\u2116';
+  pages.push_back(onlySmallYo);
+  std::array<char32_t, 256> noYo = codePointsOf(StandardPage::koi8r);
+  noYo[0xA3] = U'\u2500';
+  noYo[0xB3] = U'\u00B3';
+  pages.push_back(noYo);
+  EXPECT_EQ(Utf8ByteTable(noYo).yoBytes()[0], 0);
+  EXPECT_EQ(Utf8ByteTable(noYo).yoBytes()[1], 0);
+  std::array<char32_t, 256> notInHalves = codePointsOf(StandardPage::koi8r);
+  notInHalves[0xC5] = U'\u00E9';
+  pages.push_back(notInHalves);
+
+  auto piece = [&](int kind) {
+    std::string text;
+    for (int k = 0; k < 32; ++k) {
+      const bool letter = kind == 1 || (kind >= 2 && random() % 3 != 0);
+      text.push_back(static_cast<char>(letter ? 0xC0 + random() % 64 : random() % 0x80));
+    }
+    if (kind == 3) text[random() % 32] = static_cast<char>(0x80 + random() % 64);
+    if (kind == 4) text[random() % 32] = static_cast<char>(0x80);  // U+2500 in koi8
+    if (kind == 5) {
+      // Ё and ё of koi8 and of windows-1251, and NUL
+      static const char kYos[] = {'\xA3', '\xB3', '\xA8', '\xB8', '\0'};
+      for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+        text[random() % 32] = kYos[random() % 5];
+    }
+    return text;
+  };
+  for (const auto& cps : pages) {
+    const Utf8ByteTable table(cps);
+    for (int a = 0; a < 6; ++a) {
+      for (int b = 0; b < 6; ++b) {
+        for (int round = 0; round < 6; ++round) {
+          const std::string lead(static_cast<std::size_t>(round % 4), 'x');
+          const std::string steps = lead + piece(a) + piece(b) + piece(b) + piece(a);
+          for (std::size_t tail = 0; tail <= 70; tail += round + 1) {
+            const std::string text =
+                steps + piece(2).substr(0, tail % 32) + piece(1).substr(0, tail / 32 * 16);
+            ASSERT_EQ(written(table, text, false), reference(cps, text))
+                << a << " " << b << " " << round << " " << tail;
+          }
+        }
+      }
+    }
+  }
+}
 }  // namespace
 }  // namespace glifon

@@ -244,9 +244,10 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
   const unsigned char* const window = kLaneWindow.mask + 64;
   // A piece, the byte after it and the next piece with the byte after that.
   constexpr std::ptrdiff_t kReach = 65;
-  CrLanes here{};
-  if (end - r >= kReach) here = findCrLanes(r);
-  while (end - r >= kReach) {
+  if (end - r < kReach) return compactBytes(&r, end, end, w, openCrs, perByte);
+  const unsigned char* const last = end - kReach;
+  CrLanes here = findCrLanes(r);
+  while (r <= last) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
     // Converted at once: the table's work does not wait for the CRs to be found.
     const __m256i v = convert(raw);
@@ -256,13 +257,15 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
     // leaves at the top are past the text kept.
     std::uint64_t left = here.crs;
     const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
-    const __m256i afterFirst = blendBytes(v, _mm256_alignr_epi8(upper, v, 1),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                              window - __builtin_ctzll(left | kNoDrop))));
+    const __m256i afterFirst =
+        blendBytes(v, _mm256_alignr_epi8(upper, v, 1),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                       window - static_cast<unsigned>(__builtin_ctzll(left | kNoDrop)))));
     left &= left - 1;
-    const __m256i lines = blendBytes(afterFirst, _mm256_alignr_epi8(upper, v, 2),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                         window + 1 - __builtin_ctzll(left | kNoDrop))));
+    const __m256i lines =
+        blendBytes(afterFirst, _mm256_alignr_epi8(upper, v, 2),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                       window + 1 - static_cast<unsigned>(__builtin_ctzll(left | kNoDrop)))));
     left &= left - 1;
     if ((left | here.lone) == 0) {
       // In place, w never passes r: the store reaches no byte that has not been loaded yet.
@@ -287,7 +290,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
       // A run of CRs across the end of the piece ends further on.
       if (r == pieceEnd) {
         here = after;
-      } else if (end - r >= kReach) {
+      } else if (r <= last) {
         here = findCrLanes(r);
       }
       continue;

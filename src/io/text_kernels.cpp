@@ -193,7 +193,7 @@ __attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, 
 }
 
 // 64 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 64 - k select the lanes k and up
-// (none for k from 32 to 64).
+// (none for k from 32 to 64, where tzcnt puts a CR that is not there).
 struct LaneWindow {
   unsigned char mask[96] = {};
   constexpr LaneWindow() {
@@ -201,9 +201,6 @@ struct LaneWindow {
   }
 };
 constexpr LaneWindow kLaneWindow;
-
-// Past every lane: where no CR is left to drop, its window selects none.
-constexpr std::uint64_t kNoDrop = std::uint64_t{1} << 40;
 
 // Where the CRs of the 32 bytes from p are (crs), and those of them before any other byte
 // than an LF (lone).
@@ -233,11 +230,9 @@ __attribute__((target("avx2"))) inline CrLanes findCrLanes(const unsigned char* 
 // as they are, or the output table) first, and compactBytes gets perByte for the same. A
 // table given here keeps CR and LF, so the bytes the rule keeps or makes are the table's own.
 template <class Byte, class Convert, class PerByte>
-__attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
-                                                                  unsigned char* w,
-                                                                  std::uint64_t* openCrs,
-                                                                  Convert convert,
-                                                                  PerByte perByte) {
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactWide(
+    Byte* r, const unsigned char* end, unsigned char* w, std::uint64_t* openCrs, Convert convert,
+    PerByte perByte) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
@@ -259,14 +254,12 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const
     const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
     const __m256i afterFirst =
         blendBytes(v, _mm256_alignr_epi8(upper, v, 1),
-                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                       window - static_cast<unsigned>(__builtin_ctzll(left | kNoDrop)))));
-    left &= left - 1;
-    const __m256i lines =
-        blendBytes(afterFirst, _mm256_alignr_epi8(upper, v, 2),
-                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                       window + 1 - static_cast<unsigned>(__builtin_ctzll(left | kNoDrop)))));
-    left &= left - 1;
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window - _tzcnt_u64(left))));
+    left = _blsr_u64(left);
+    const __m256i lines = blendBytes(
+        afterFirst, _mm256_alignr_epi8(upper, v, 2),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 1 - _tzcnt_u64(left))));
+    left = _blsr_u64(left);
     if ((left | here.lone) == 0) {
       // In place, w never passes r: the store reaches no byte that has not been loaded yet.
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lines);
@@ -313,9 +306,8 @@ struct KeepPiece {
 };
 
 // The line-end rule in place.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsigned char* from,
-                                                                          unsigned char* end,
-                                                                          std::uint64_t* openCrs) {
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactLineEndsWide(
+    unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
   unsigned char* r = findCr(from, end);
   return compactWide(r, end, r, openCrs, KeepPiece(), keepAsItIs);
 }
@@ -533,7 +525,7 @@ struct TranslatePieceWithLowChanges {
 };
 
 // The same with a table that changes a few bytes below 0x80, none of them CR or LF.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowChangesWide(
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactAndTranslateFewLowChangesWide(
     const ByteTable& table, const unsigned char* from, const unsigned char* end, unsigned char* w,
     std::uint64_t* openCrs) {
   const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
@@ -545,7 +537,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowC
 }
 
 // The line-end rule and the table in one go, from the input block into the output.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactAndTranslateWide(
     const unsigned char* map, const unsigned char* from, const unsigned char* end, unsigned char* w,
     std::uint64_t* openCrs) {
   const UpperHalfShuffles shuffles = loadUpperHalf(map);
@@ -600,6 +592,12 @@ bool haveAvx2() {
 
 bool havePackingShuffle() {
   static const bool yes = cpuFeatures().ssse3 && cpuFeatures().popcnt;
+  return yes;
+}
+
+// The 32-byte line-end step: AVX2, the packing shuffle's popcnt, and tzcnt and blsr.
+bool haveWideLineEnds() {
+  static const bool yes = haveAvx2() && havePackingShuffle() && cpuFeatures().bmi1;
   return yes;
 }
 
@@ -687,12 +685,12 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
 unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, unsigned char* end,
                                    unsigned char* to, std::uint64_t* openCrs) {
 #if GLIFON_X86_KERNELS
-  if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
+  if (table.lowHalfUnchanged && haveWideLineEnds()) {
     return compactAndTranslateWide(table.map, from, end, to, openCrs);
   }
   // The rule turns a CR into an LF after the table: both must be bytes the table keeps.
   if (table.lowRunCount <= kMaxLowRuns && table.map[kCr] == kCr && table.map[kLf] == kLf &&
-      haveAvx2() && havePackingShuffle()) {
+      haveWideLineEnds()) {
     return compactAndTranslateFewLowChangesWide(table, from, end, to, openCrs);
   }
 #endif
@@ -762,7 +760,7 @@ std::uint64_t blockFingerprintPlain(const unsigned char* data, std::size_t count
 
 unsigned char* compactLineEnds(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
 #if GLIFON_X86_KERNELS
-  if (haveAvx2() && havePackingShuffle()) return compactLineEndsWide(from, end, openCrs);
+  if (haveWideLineEnds()) return compactLineEndsWide(from, end, openCrs);
   if (havePackingShuffle()) return compactLineEndsVector(from, end, openCrs);
 #endif
   return compactLineEndsPlain(from, end, openCrs);

@@ -31,12 +31,15 @@ CpuFeatures cpuFeaturesFromProcessor() {
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return features;
   features.ssse3 = (c & bit_SSSE3) != 0;
   features.popcnt = (c & bit_POPCNT) != 0;
+  unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
+  if (__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) == 0) return features;
+  features.bmi1 = (b7 & bit_BMI) != 0;
   // AVX2 needs the system to save the YMM registers: OSXSAVE set, and XCR0's SSE and AVX bits.
   if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return features;
   unsigned low = 0, high = 0;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   if ((low & 6) != 6) return features;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) features.avx2 = (b & bit_AVX2) != 0;
+  features.avx2 = (b7 & bit_AVX2) != 0;
 #endif
   return features;
 }
@@ -50,6 +53,7 @@ CpuFeatures findCpuFeatures() {
   features.ssse3 = CPU_FEATURE_ACTIVE(SSSE3);
   features.popcnt = CPU_FEATURE_ACTIVE(POPCNT);
   features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
+  features.bmi1 = CPU_FEATURE_ACTIVE(BMI1);
   return features;
 #else
   return cpuFeaturesFromProcessor();

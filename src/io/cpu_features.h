@@ -15,6 +15,7 @@ struct CpuFeatures {
   bool ssse3 = false;
   bool popcnt = false;
   bool avx2 = false;
+  bool bmi1 = false;  // tzcnt, blsr
 };
 
 const CpuFeatures& cpuFeatures();

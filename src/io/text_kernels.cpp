@@ -192,76 +192,111 @@ __attribute__((target("avx2"))) inline __m256i blendBytes(__m256i a, __m256i b, 
 #endif
 }
 
-// 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 32 - k select the lanes k and up.
+// 64 zero bytes, then 32 bytes 0xFF: the 32 bytes from mask + 64 - k select the lanes k and up
+// (none for k from 32 to 64, where tzcnt puts a CR that is not there).
 struct LaneWindow {
-  unsigned char mask[64] = {};
+  unsigned char mask[96] = {};
   constexpr LaneWindow() {
-    for (int i = 32; i < 64; ++i) mask[i] = 0xFF;
+    for (int i = 64; i < 96; ++i) mask[i] = 0xFF;
   }
 };
 constexpr LaneWindow kLaneWindow;
+
+// Where the CRs of the 32 bytes from p are (crs), and those of them before any other byte
+// than an LF (lone).
+struct CrLanes {
+  std::uint64_t crs;
+  std::uint64_t lone;
+};
+
+__attribute__((target("avx2"))) inline CrLanes findCrLanes(const unsigned char* p) {
+  const __m256i isCr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                         _mm256_set1_epi8(static_cast<char>(kCr)));
+  const __m256i nextLf =
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)),
+                        _mm256_set1_epi8(static_cast<char>(kLf)));
+  return {static_cast<unsigned>(_mm256_movemask_epi8(isCr)),
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(nextLf, isCr)))};
+}
 
 // The same over thirty-two bytes with 256-bit registers. A piece with at most two CRs, each
 // before an LF (most pieces of a text with CR LF line ends, and every piece without a CR), is
 // put together from itself and itself moved down by one and by two lanes, one blend each;
 // any other piece has its 128-bit halves packed by a shuffle each, and the four 8-byte
-// quarters stored one after the other. The line-end rule is decided on the bytes as read;
-// each piece goes through convert (the bytes as they are, or the output table) first, and
-// compactBytes gets perByte for the same. A table given here keeps CR and LF, so the bytes
-// the rule keeps or makes are the table's own.
+// quarters stored one after the other. Where the CRs of a piece are is found while the piece
+// before it is put together, so that the branch between the two ways is decided early: one
+// decided late, when it goes the other way, throws away more work than the blends cost. The
+// line-end rule is decided on the bytes as read; each piece goes through convert (the bytes
+// as they are, or the output table) first, and compactBytes gets perByte for the same. A
+// table given here keeps CR and LF, so the bytes the rule keeps or makes are the table's own.
 template <class Byte, class Convert, class PerByte>
-__attribute__((target("avx2,popcnt"))) unsigned char* compactWide(Byte* r, const unsigned char* end,
-                                                                  unsigned char* w,
-                                                                  std::uint64_t* openCrs,
-                                                                  Convert convert,
-                                                                  PerByte perByte) {
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactWide(
+    Byte* r, const unsigned char* end, unsigned char* w, std::uint64_t* openCrs, Convert convert,
+    PerByte perByte) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i crToLf = _mm256_set1_epi8(static_cast<char>(kCr ^ kLf));
-  while (end - r >= 33) {
+  const unsigned char* const window = kLaneWindow.mask + 64;
+  // A piece, the byte after it and the next piece with the byte after that.
+  constexpr std::ptrdiff_t kReach = 65;
+  if (end - r < kReach) return compactBytes(&r, end, end, w, openCrs, perByte);
+  const unsigned char* const last = end - kReach;
+  CrLanes here = findCrLanes(r);
+  while (r <= last) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
     // Converted at once: the table's work does not wait for the CRs to be found.
-    __m256i v = convert(raw);
-    const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
-    const unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
-    const unsigned beforeLfs = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf))));
-    const unsigned others = beforeLfs & (beforeLfs - 1);
-    if (crs == beforeLfs && (others & (others - 1)) == 0) {
-      // No CR, or one or two, each before an LF: the text of the lines a CR LF or CR-free
-      // piece at a time. The lanes from the first CR on come from the piece moved down by
-      // one lane, those from the second CR on (one lane earlier) from it moved down by two;
-      // the lanes that this leaves empty at the top are past the text kept.
-      const std::uint64_t drops = beforeLfs;
-      const int first = __builtin_ctzll(drops | std::uint64_t{1} << 32);
-      const int second = __builtin_ctzll((drops & (drops - 1)) | std::uint64_t{1} << 33);
-      const __m256i fromNext =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 32 - first));
-      const __m256i fromAfter =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneWindow.mask + 33 - second));
-      const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
-      const __m256i byOne = _mm256_alignr_epi8(upper, v, 1);
-      const __m256i byTwo = _mm256_alignr_epi8(upper, v, 2);
-      const __m256i lines = blendBytes(blendBytes(v, byOne, fromNext), byTwo, fromAfter);
+    const __m256i v = convert(raw);
+    const CrLanes after = findCrLanes(r + 32);
+    // The lanes from the first CR on come from the piece moved down by one lane, those from
+    // the second CR on (one lane earlier) from it moved down by two; the lanes that this
+    // leaves at the top are past the text kept.
+    std::uint64_t left = here.crs;
+    const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
+    const __m256i afterFirst =
+        blendBytes(v, _mm256_alignr_epi8(upper, v, 1),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window - _tzcnt_u64(left))));
+    left = _blsr_u64(left);
+    const __m256i lines = blendBytes(
+        afterFirst, _mm256_alignr_epi8(upper, v, 2),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 1 - _tzcnt_u64(left))));
+    left = _blsr_u64(left);
+    if ((left | here.lone) == 0) {
       // In place, w never passes r: the store reaches no byte that has not been loaded yet.
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lines);
-      w += 32 - _mm_popcnt_u32(beforeLfs);
+      w += 32 - _mm_popcnt_u64(here.crs);
       r += 32;
+      here = after;
       continue;
     }
+    if (here.lone == 0) {
+      w = storeKept32(v, ~static_cast<std::uint32_t>(here.crs), w);
+      r += 32;
+      here = after;
+      continue;
+    }
+    const __m256i isCr = _mm256_cmpeq_epi8(raw, cr);
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1));
     const __m256i crRun = _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, cr));
     if (!_mm256_testz_si256(crRun, crRun)) {
-      w = compactBytes(&r, r + 32, end, w, openCrs, perByte);
+      Byte* const pieceEnd = r + 32;
+      w = compactBytes(&r, pieceEnd, end, w, openCrs, perByte);
+      // A run of CRs across the end of the piece ends further on.
+      if (r == pieceEnd) {
+        here = after;
+      } else if (r <= last) {
+        here = findCrLanes(r);
+      }
       continue;
     }
     const __m256i beforeLf = _mm256_cmpeq_epi8(next, lf);
     const unsigned drop =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isCr, beforeLf)));
-    v = _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(beforeLf, isCr), crToLf));
     // In place, w never passes r, so these stores reach no byte that has not been loaded yet.
-    w = storeKept32(v, ~drop, w);
+    w = storeKept32(
+        _mm256_xor_si256(v, _mm256_and_si256(_mm256_andnot_si256(beforeLf, isCr), crToLf)), ~drop,
+        w);
     r += 32;
+    here = after;
   }
   return compactBytes(&r, end, end, w, openCrs, perByte);
 }
@@ -271,9 +306,8 @@ struct KeepPiece {
 };
 
 // The line-end rule in place.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactLineEndsWide(unsigned char* from,
-                                                                          unsigned char* end,
-                                                                          std::uint64_t* openCrs) {
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactLineEndsWide(
+    unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
   unsigned char* r = findCr(from, end);
   return compactWide(r, end, r, openCrs, KeepPiece(), keepAsItIs);
 }
@@ -491,7 +525,7 @@ struct TranslatePieceWithLowChanges {
 };
 
 // The same with a table that changes a few bytes below 0x80, none of them CR or LF.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowChangesWide(
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactAndTranslateFewLowChangesWide(
     const ByteTable& table, const unsigned char* from, const unsigned char* end, unsigned char* w,
     std::uint64_t* openCrs) {
   const UpperHalfShuffles shuffles = loadUpperHalf(table.map);
@@ -503,7 +537,7 @@ __attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateFewLowC
 }
 
 // The line-end rule and the table in one go, from the input block into the output.
-__attribute__((target("avx2,popcnt"))) unsigned char* compactAndTranslateWide(
+__attribute__((target("avx2,popcnt,bmi"))) unsigned char* compactAndTranslateWide(
     const unsigned char* map, const unsigned char* from, const unsigned char* end, unsigned char* w,
     std::uint64_t* openCrs) {
   const UpperHalfShuffles shuffles = loadUpperHalf(map);
@@ -558,6 +592,12 @@ bool haveAvx2() {
 
 bool havePackingShuffle() {
   static const bool yes = cpuFeatures().ssse3 && cpuFeatures().popcnt;
+  return yes;
+}
+
+// The 32-byte line-end step: AVX2, the packing shuffle's popcnt, and tzcnt and blsr.
+bool haveWideLineEnds() {
+  static const bool yes = haveAvx2() && havePackingShuffle() && cpuFeatures().bmi1;
   return yes;
 }
 
@@ -645,12 +685,12 @@ void translateBytes(const ByteTable& table, const unsigned char* from, std::size
 unsigned char* compactAndTranslate(const ByteTable& table, unsigned char* from, unsigned char* end,
                                    unsigned char* to, std::uint64_t* openCrs) {
 #if GLIFON_X86_KERNELS
-  if (table.lowHalfUnchanged && haveAvx2() && havePackingShuffle()) {
+  if (table.lowHalfUnchanged && haveWideLineEnds()) {
     return compactAndTranslateWide(table.map, from, end, to, openCrs);
   }
   // The rule turns a CR into an LF after the table: both must be bytes the table keeps.
   if (table.lowRunCount <= kMaxLowRuns && table.map[kCr] == kCr && table.map[kLf] == kLf &&
-      haveAvx2() && havePackingShuffle()) {
+      haveWideLineEnds()) {
     return compactAndTranslateFewLowChangesWide(table, from, end, to, openCrs);
   }
 #endif
@@ -720,7 +760,7 @@ std::uint64_t blockFingerprintPlain(const unsigned char* data, std::size_t count
 
 unsigned char* compactLineEnds(unsigned char* from, unsigned char* end, std::uint64_t* openCrs) {
 #if GLIFON_X86_KERNELS
-  if (haveAvx2() && havePackingShuffle()) return compactLineEndsWide(from, end, openCrs);
+  if (haveWideLineEnds()) return compactLineEndsWide(from, end, openCrs);
   if (havePackingShuffle()) return compactLineEndsVector(from, end, openCrs);
 #endif
   return compactLineEndsPlain(from, end, openCrs);

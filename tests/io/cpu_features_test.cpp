@@ -14,9 +14,11 @@ TEST(CpuFeatures, AgreeWithTheCompilersCheck) {
     EXPECT_EQ(features.ssse3, __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(features.popcnt, __builtin_cpu_supports("popcnt") != 0);
     EXPECT_EQ(features.avx2, __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(features.bmi1, __builtin_cpu_supports("bmi") != 0);
   }
 #else
   EXPECT_FALSE(cpuFeatures().avx2);
+  EXPECT_FALSE(cpuFeatures().bmi1);
 #endif
 }
 

@@ -505,6 +505,23 @@ std::string plainLineEnds(const std::string& text, std::uint64_t* openCrs) {
 TEST(TextKernels, LineEndRuleInPlace) {
   const std::string x40(40, 'x');
   const std::string y40(40, 'y');
+  std::string crLfs;
+  std::string lfs;
+  for (int i = 0; i < 24; ++i) {
+    const std::string line(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i));
+    crLfs += line + "\r\n";
+    lfs += line + "\n";
+  }
+  // Lines of 16 bytes with their CR LF: two to a piece, at every place a byte further on.
+  std::string pairs;
+  std::string pairLfs;
+  for (int i = 0; i < 9; ++i) {
+    pairs += std::string(static_cast<std::size_t>(14 + i % 2), 'p') + "\r\n";
+    pairLfs += std::string(static_cast<std::size_t>(14 + i % 2), 'p') + "\n";
+  }
+  ByteTable identity;
+  for (int v = 0; v < 256; ++v) identity.map[v] = static_cast<unsigned char>(v);
+  fillLowHalfFlag(identity);
   const struct {
     std::string text;
     std::string result;
@@ -530,6 +547,14 @@ TEST(TextKernels, LineEndRuleInPlace) {
       {x40 + std::string(70, '\r') + "z" + y40, x40 + std::string(70, '\n') + "z" + y40, 0},
       {x40 + std::string(70, '\r') + "\n" + y40, x40 + "\n" + y40, 0},
       {x40 + std::string(70, '\r'), x40, 70},
+      // A run of CRs that ends past its piece, with lines right after it: the next piece
+      // starts where the run ends.
+      {std::string(40, '\r') + "z" + crLfs, std::string(40, '\n') + "z" + lfs, 0},
+      {std::string(33, '\r') + "\n" + crLfs, "\n" + lfs, 0},
+      // A lone CR in the piece after pieces of whole lines, and pieces with one to four CR LF.
+      {crLfs + "c\rd" + crLfs, lfs + "c\nd" + lfs, 0},
+      {"ab\r\n\r\n\r\n\r\n" + x40 + crLfs, "ab\n\n\n\n" + x40 + lfs, 0},
+      {pairs + x40 + pairs, pairLfs + x40 + pairLfs, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -546,6 +571,14 @@ TEST(TextKernels, LineEndRuleInPlace) {
     openCrs = 0;
     end = compactLineEndsPlain(p, p + text.size(), &openCrs);
     EXPECT_EQ(text.substr(0, static_cast<std::size_t>(end - p)), c.result);
+    EXPECT_EQ(openCrs, c.openCrs);
+    // The rule and a table in one go, from the first byte on (not from the first CR).
+    text = c.text;
+    openCrs = 0;
+    std::string to(text.size() + 32, '\0');
+    unsigned char* const t = reinterpret_cast<unsigned char*>(to.data());
+    end = compactAndTranslate(identity, p, p + text.size(), t, &openCrs);
+    EXPECT_EQ(to.substr(0, static_cast<std::size_t>(end - t)), c.result);
     EXPECT_EQ(openCrs, c.openCrs);
   }
 }

@@ -1191,6 +1191,13 @@ struct NextPair {
 struct NextPairs {
   int count = 0;
   std::array<NextPair, kCodePageCount * kCodePageCount> pairs{};
+  // The same by lane: the lanes that hold a next pair (bit 5x + y), the place of each in
+  // pairs (in lane order, as forEachNextPair walks them) and the wrong readings it adds, the
+  // lanes of 1 and of 2 of them as masks of whole 32-bit lanes for the screen.
+  std::uint32_t lanes = 0;
+  std::array<std::uint8_t, kPairLanes> place{};
+  alignas(16) std::array<std::int32_t, kPairLanes> oneWrong{};
+  alignas(16) std::array<std::int32_t, kPairLanes> twoWrong{};
 };
 using NextPairTable = std::array<std::array<NextPairs, kCodePageCount>, kCodePageCount>;
 
@@ -1205,12 +1212,59 @@ constexpr NextPairTable makeNextPairs() {
         pair.y = static_cast<std::uint8_t>(y2);
         pair.lane = static_cast<std::uint8_t>(kCodePageCount * x2 + y2);
         pair.wrong = static_cast<std::uint8_t>((y != x2) + (y2 != 0));
+        next.lanes |= std::uint32_t{1} << pair.lane;
+        next.place[pair.lane] = static_cast<std::uint8_t>(next.count - 1);
+        next.oneWrong[pair.lane] = pair.wrong == 1 ? -1 : 0;
+        next.twoWrong[pair.lane] = pair.wrong == 2 ? -1 : 0;
       });
     }
   return all;
 }
 
+// The lanes follow the order of the pairs, so that walking the lanes upward walks the pairs
+// in their order.
+constexpr bool nextPairsInLaneOrder(const NextPairTable& table) {
+  for (const auto& row : table)
+    for (const NextPairs& next : row)
+      for (int i = 1; i < next.count; ++i)
+        if (next.pairs[static_cast<std::size_t>(i - 1)].lane >=
+            next.pairs[static_cast<std::size_t>(i)].lane)
+          return false;
+  return true;
+}
+
 constexpr NextPairTable kNextPairs = makeNextPairs();
+static_assert(nextPairsInLaneOrder(kNextPairs), "the next pairs of a pair are in lane order");
+
+// The lanes of next whose screened sum reaches the least sum of its number of wrong steps
+// (least[wrong + the pair's own wrong readings]): the next pairs the screen lets through.
+std::uint32_t screenLanes(const NextPairs& next, const std::array<std::int32_t, kPairLanes>& sums,
+                          const std::int32_t* least, int wrong) {
+#if GLIFON_MODEL_VECTOR
+  const __m128i least0 = _mm_set1_epi32(least[wrong]);
+  const __m128i oneMore = _mm_xor_si128(least0, _mm_set1_epi32(least[wrong + 1]));
+  const __m128i twoMore = _mm_xor_si128(least0, _mm_set1_epi32(least[wrong + 2]));
+  std::uint32_t below = 0;
+  for (int v = 0; v < kPairLanes / 4; ++v) {
+    const __m128i one = _mm_load_si128(reinterpret_cast<const __m128i*>(next.oneWrong.data()) + v);
+    const __m128i two = _mm_load_si128(reinterpret_cast<const __m128i*>(next.twoWrong.data()) + v);
+    const __m128i needed = _mm_xor_si128(
+        least0, _mm_or_si128(_mm_and_si128(one, oneMore), _mm_and_si128(two, twoMore)));
+    const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data()) + v);
+    below |=
+        static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(needed, sum))))
+        << (4 * v);
+  }
+  return next.lanes & ~below;
+#else
+  std::uint32_t passed = 0;
+  for (int i = 0; i < next.count; ++i) {
+    const NextPair& pair = next.pairs[static_cast<std::size_t>(i)];
+    if (sums[pair.lane] >= least[wrong + pair.wrong]) passed |= std::uint32_t{1} << pair.lane;
+  }
+  return passed;
+#endif
+}
 
 // The number of two-pair chains over the five code pages.
 constexpr std::size_t kTwoPairChains = [] {
@@ -1375,11 +1429,12 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     const NextPairs& next = kNextPairs[x2][y2];
     const int firstEntry = position;
     const int firstMade = out.made;
-    for (int i = 0; i < next.count; ++i) {
-      const NextPair& pair = next.pairs[i];
+    for (std::uint32_t lanes = bound ? screenLanes(next, sums, least, wrong) : next.lanes;
+         lanes != 0; lanes &= lanes - 1) {
+      const int i = next.place[static_cast<std::size_t>(__builtin_ctz(lanes))];
+      const NextPair& pair = next.pairs[static_cast<std::size_t>(i)];
       const int steps = wrong + pair.wrong;
       const std::int32_t sum = bound ? sums[pair.lane] : 0;
-      if (bound && sum < least[steps]) continue;
       position = firstEntry + i;
       out.made = firstMade + i;
       name[4] = kCodePageLetters[pair.x];

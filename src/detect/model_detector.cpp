@@ -1789,7 +1789,7 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
 // finalists that cannot matter; nothing when another reading has the best score too (the
 // full ranking's sort then picks between them).
 //
-// A reading more than kNegligibleGap softmax units (times the scale) below the best adds
+// A reading more than kModelNegligibleGap softmax units (times the scale) below the best adds
 // nothing to any sum of the confidence in double precision: its share, e^-50 of the best's
 // or less, is below half a unit in the last place of the sums it joins (the total is at least
 // the best's 1, and the pooled confidence at least the best's own). So only the readings
@@ -1801,7 +1801,6 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
 // log-probability, at most 0, so the first finalist's score without those runs, plus the
 // runs' terms added so far (the most frequent first), bounds the score from above. A finalist
 // is given up as soon as that bound falls a gap below a score known to be reached.
-constexpr double kNegligibleGap = 50.0;
 
 // The bound above holds because no term is above 0.
 constexpr bool allLogProbabilities(const ModelTables& tables) {
@@ -1845,12 +1844,12 @@ std::size_t bitsOf(std::uint64_t x) {
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
                                    const Finalists& finalists, const std::vector<Reading>& utf8,
                                    const SampleTriples& triples, const Present& present,
-                                   std::size_t characters, double scale) {
+                                   std::size_t characters, double scale, double negligibleGap) {
   if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
   const ModelTables& tables = modelTables();
   // Readings further below the best than this are negligible; the bound and the sums of
   // terms taken in another order than scoreTriples' stay far within 1 of the exact score.
-  const double gap = kNegligibleGap * scale + 1.0;
+  const double gap = negligibleGap * scale + 1.0;
   const std::size_t width = present.bytes.size();
   const std::size_t runs = triples.keys.size();
 
@@ -1890,10 +1889,26 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     keys[p] = triples.keys[order[p]];
     counts[p] = triples.counts[order[p]];
   }
+  // The term of a run under a finalist's codes. Finalists differ from one another in a few
+  // characters, so most runs of three codes have been met before: the terms are kept by
+  // their three codes, in a table of the last term met in each of its slots.
+  constexpr std::size_t kTermSlots = 2048;
+  constexpr std::uint32_t kNoCodes = 0xFFFFFFFFu;  // no three codes make it
+  std::vector<std::uint32_t> termCodes(kTermSlots, kNoCodes);
+  std::vector<double> termValues(kTermSlots);
   auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
     const std::uint32_t key = keys[p];
-    return counts[p] *
-           PairScorer::term(tables, codes[key >> 16], codes[(key >> 8) & 0xFF], codes[key & 0xFF]);
+    const std::uint32_t three = std::uint32_t{codes[key >> 16]} << 16 |
+                                std::uint32_t{codes[(key >> 8) & 0xFF]} << 8 |
+                                std::uint32_t{codes[key & 0xFF]};
+    const std::size_t slot = (three * 0x9E3779B1u) >> 21;
+    if (termCodes[slot] != three) {
+      termCodes[slot] = three;
+      termValues[slot] =
+          PairScorer::term(tables, static_cast<std::uint8_t>(three >> 16),
+                           static_cast<std::uint8_t>(three >> 8), static_cast<std::uint8_t>(three));
+    }
+    return counts[p] * termValues[slot];
   };
 
   const std::size_t count = finalists.size();
@@ -2135,8 +2150,8 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   std::vector<Reading> utf8 = utf8Readings(input, sample, options.stepCost, characters);
 
   if (options.bestOnly) {
-    std::optional<Reading> best =
-        bestReading(all, finalists, utf8, triples, present, characters, options.confidenceScale);
+    std::optional<Reading> best = bestReading(all, finalists, utf8, triples, present, characters,
+                                              options.confidenceScale, options.negligibleGap);
     if (best) {
       ranking.readings.push_back(std::move(*best));
       return ranking;

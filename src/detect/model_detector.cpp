@@ -1494,10 +1494,19 @@ void forEachPresentByte(const ByteCandidate& candidate, const Present& present, 
       for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
         steps[count++] = &pairOfLetters(pairs, step);
     }
-    for (int b : present.bytes) {
-      int byte = b;
-      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
-      put(b, kModelIbm866, byte);
+    // The maps one after the other, by how many there are.
+    switch (count) {
+      case 1:
+        for (int b : present.bytes) put(b, kModelIbm866, highMapAt(*steps[0], b));
+        break;
+      case 2:
+        for (int b : present.bytes)
+          put(b, kModelIbm866, highMapAt(*steps[1], highMapAt(*steps[0], b)));
+        break;
+      default:
+        for (int b : present.bytes)
+          put(b, kModelIbm866, highMapAt(*steps[2], highMapAt(*steps[1], highMapAt(*steps[0], b))));
+        break;
     }
     return;
   }
@@ -1541,9 +1550,11 @@ constexpr PageCodes kPageCodes = makePageCodes();
 // in the order of Present, appended to out: codeOf of what presentHalfOf gives them.
 void appendPresentCodes(const ByteCandidate& candidate, const Present& present,
                         std::vector<std::uint8_t>& out) {
-  forEachPresentByte(candidate, present, [&](int, int page, int byte) {
-    out.push_back(kPageCodes.ofByte[page][byte]);
-  });
+  const std::size_t start = out.size();
+  out.resize(start + present.bytes.size());
+  std::uint8_t* at = out.data() + start;
+  forEachPresentByte(candidate, present,
+                     [&](int, int page, int byte) { *at++ = kPageCodes.ofByte[page][byte]; });
 }
 
 // The reading of an 8-bit candidate, its score not yet set.
@@ -1892,16 +1903,16 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   // The term of a run under a finalist's codes. Finalists differ from one another in a few
   // characters, so most runs of three codes have been met before: the terms are kept by
   // their three codes, in a table of the last term met in each of its slots.
-  constexpr std::size_t kTermSlots = 2048;
+  constexpr std::size_t kTermSlots = 1024;
   constexpr std::uint32_t kNoCodes = 0xFFFFFFFFu;  // no three codes make it
   std::vector<std::uint32_t> termCodes(kTermSlots, kNoCodes);
-  std::vector<double> termValues(kTermSlots);
+  const std::unique_ptr<double[]> termValues(new double[kTermSlots]);  // read once written
   auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
     const std::uint32_t key = keys[p];
     const std::uint32_t three = std::uint32_t{codes[key >> 16]} << 16 |
                                 std::uint32_t{codes[(key >> 8) & 0xFF]} << 8 |
                                 std::uint32_t{codes[key & 0xFF]};
-    const std::size_t slot = (three * 0x9E3779B1u) >> 21;
+    const std::size_t slot = (three * 0x9E3779B1u) >> 22;
     if (termCodes[slot] != three) {
       termCodes[slot] = three;
       termValues[slot] =

@@ -1309,6 +1309,13 @@ HighMap catalogueMap(const char* name) {
 // rated, so that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
 // through its pairs; a three-pair chain through its last pair's ratings, on the bytes its
 // two-pair prefix makes, worked out once for the nineteen chains that share it.
+// to[k] = the byte map makes of from[k], for `width` bytes.
+template <typename Byte>
+void mapBytes(const HighMap& map, const Byte* from, std::size_t width, std::uint8_t* to) {
+  const unsigned char* upper = map.data();
+  for (std::size_t k = 0; k < width; ++k) to[k] = upper[from[k] - 0x80];
+}
+
 void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   const std::int32_t* ofCp866 = singleRatings().ofByte[kModelIbm866];
   // The catalogue's maps are permutations of the upper half.
@@ -1317,6 +1324,8 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   const CatalogueMaps& pairs = catalogueMaps();
   const std::size_t width = present.bytes.size();
   std::vector<std::uint8_t> values(width);
+  // The bytes being rated: values, or a two-pair chain's kept bytes.
+  const std::uint8_t* current = values.data();
   // The cost of a chain by its pairs and the wrong steps it undoes.
   double chainCosts[4][4] = {};
   for (int length = 1; length <= 3; ++length)
@@ -1325,14 +1334,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
           kCatalogueCost + stepCost * steps + kPairCost * (static_cast<double>(length) - 1);
   int position = 0;
   char name[kDecodeNameSize] = {};
-  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`
+  // Rates the entry at `position` named `name` on the bytes in `current` through `ratings`
   // (the sum of those before `start` known already); the candidate is made only when it is
   // kept.
   auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
                   const auto& character, std::size_t start = 0, std::int32_t sum = 0) {
     const int entry = position++;
     out.add(
-        cost, values, ratings, cp866Distinct, present,
+        cost, current, ratings, cp866Distinct, present,
         [&] {
           ByteCandidate candidate;
           candidate.kind = ReadingKind::kCatalogue;
@@ -1344,12 +1353,12 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
         },
         character, start, sum);
   };
-  auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); };
+  auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, current[k]); };
   for (int index = 0; index < kSpecialTableCount; ++index) {
     const char special[kDecodeNameSize] = {'s', static_cast<char>(index % 256),
                                            static_cast<char>(index / 256)};
     const HighMap& map = SpecialTables[static_cast<std::size_t>(index)].map;
-    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    mapBytes(map, present.bytes.data(), width, values.data());
     rate(special, stepCost, 1, ofCp866, asValues);
   }
   // The wrong steps a chain undoes: the cp866 text was read as y_n and written as x_n, then
@@ -1360,15 +1369,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     name[0] = kCodePageLetters[x1];
     name[1] = kCodePageLetters[y1];
     const HighMap& map = pairs.pair[x1][y1];
-    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    mapBytes(map, present.bytes.data(), width, values.data());
     const int steps = (y1 != 0);
     rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
   });
-  // The two-pair chains in the catalogue's order, their bytes in `values` and `name` set for
+  // The two-pair chains in the catalogue's order, their bytes in `current` and `name` set for
   // each: once for their own block, once for the three-pair chains. The bytes are worked out
   // the first time and kept for the second.
-  std::vector<std::uint8_t> prefixBytes;
-  prefixBytes.reserve(kTwoPairChains * width);
+  const std::unique_ptr<std::uint8_t[]> prefixBytes(new std::uint8_t[kTwoPairChains * width]);
   bool prefixBytesKept = false;
   // The bytes of the chain's first pair, for the first pair they were last made for.
   std::vector<std::uint8_t> firstBytes(width);
@@ -1380,19 +1388,15 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       name[1] = kCodePageLetters[y1];
       name[2] = kCodePageLetters[x2];
       name[3] = kCodePageLetters[y2];
-      if (prefixBytesKept) {
-        std::copy_n(prefixBytes.data() + prefix++ * width, width, values.data());
-      } else {
+      std::uint8_t* kept = prefixBytes.get() + prefix++ * width;
+      if (!prefixBytesKept) {
         if (firstPair != n * x1 + y1) {
           firstPair = n * x1 + y1;
-          const HighMap& first = pairs.pair[x1][y1];
-          for (std::size_t k = 0; k < width; ++k)
-            firstBytes[k] = highMapAt(first, present.bytes[k]);
+          mapBytes(pairs.pair[x1][y1], present.bytes.data(), width, firstBytes.data());
         }
-        const HighMap& second = pairs.pair[x2][y2];
-        for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(second, firstBytes[k]);
-        prefixBytes.insert(prefixBytes.end(), values.begin(), values.end());
+        mapBytes(pairs.pair[x2][y2], firstBytes.data(), width, kept);
       }
+      current = kept;
       visit(x2, y2, static_cast<int>(y1 != x2));
     });
     prefixBytesKept = true;
@@ -1420,7 +1424,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     const std::optional<double> bound =
         screenable ? out.shortlist.bound(out.prune) : std::optional<double>{};
     if (bound) {
-      sumLanes(pairs, values.data(), present.counts.data(), screened, sums);
+      sumLanes(pairs, current, present.counts.data(), screened, sums);
       for (int steps = 0; steps <= 3; ++steps)
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }
@@ -1443,7 +1447,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       // A chain that passed the screen goes on from the screened bytes' sum.
       rate(
           name, chainCosts[3][steps], steps, pairs.through[pair.x][pair.y],
-          [&](std::size_t k) { return static_cast<char32_t>(characters[values[k] - 0x80]); },
+          [&](std::size_t k) { return static_cast<char32_t>(characters[current[k] - 0x80]); },
           bound ? screened : 0, sum);
     }
     position = firstEntry + next.count;

@@ -526,22 +526,25 @@ class Shortlist {
     if (same >= 0) {
       if (!ratesBetter(candidate, kept_[static_cast<std::size_t>(same)])) return;
       kept_[static_cast<std::size_t>(same)] = candidate;  // better: away from the top
-      siftDown(place_[static_cast<std::size_t>(same)]);
+      const std::size_t at = place_[static_cast<std::size_t>(same)];
+      heap_[at] = entryOf(candidate, same);
+      siftDown(at);
       noteWorst();
       return;
     }
     if (full()) {
-      const int worst = heap_.front();
+      const int worst = heap_.front().slot;
       ByteCandidate& kept = kept_[static_cast<std::size_t>(worst)];
       if (!ratesBetter(candidate, kept)) return;
       byText_.erase(kept.text);
       kept = candidate;
       byText_.insert(candidate.text, worst);
+      heap_.front() = entryOf(candidate, worst);
       siftDown(0);
     } else {
       const int slot = static_cast<int>(kept_.size());
       kept_.push_back(candidate);
-      heap_.push_back(slot);
+      heap_.push_back(entryOf(candidate, slot));
       place_.push_back(heap_.size() - 1);
       byText_.insert(candidate.text, slot);
       siftUp(heap_.size() - 1);
@@ -557,15 +560,28 @@ class Shortlist {
 
  private:
   // The heap holds the places in kept_, the worst on top: each parent rates worse than its
-  // children.
-  bool worse(std::size_t x, std::size_t y) const {
-    return ratesBetter(kept_[static_cast<std::size_t>(heap_[y])],
-                       kept_[static_cast<std::size_t>(heap_[x])]);
+  // children. Each place comes with what ratesBetter compares of its candidate, so that the
+  // heap is ordered without looking into kept_.
+  struct Entry {
+    double rating = 0;
+    double cost = 0;
+    int order = 0;
+    int slot = 0;  // the place in kept_
+  };
+  static Entry entryOf(const ByteCandidate& candidate, int slot) {
+    return {candidate.rating, candidate.cost, candidate.order, slot};
   }
+  // ratesBetter of the two entries' candidates.
+  static bool entryBetter(const Entry& x, const Entry& y) {
+    if (x.rating != y.rating) return x.rating > y.rating;
+    if (x.cost != y.cost) return x.cost < y.cost;
+    return x.order < y.order;
+  }
+  bool worse(std::size_t x, std::size_t y) const { return entryBetter(heap_[y], heap_[x]); }
   void swapPlaces(std::size_t x, std::size_t y) {
     std::swap(heap_[x], heap_[y]);
-    place_[static_cast<std::size_t>(heap_[x])] = x;
-    place_[static_cast<std::size_t>(heap_[y])] = y;
+    place_[static_cast<std::size_t>(heap_[x].slot)] = x;
+    place_[static_cast<std::size_t>(heap_[y].slot)] = y;
   }
   void siftUp(std::size_t at) {
     while (at > 0 && worse(at, (at - 1) / 2)) {
@@ -586,13 +602,13 @@ class Shortlist {
   }
   // The worst rating kept, once the list is full.
   void noteWorst() {
-    if (full()) worst_ = kept_[static_cast<std::size_t>(heap_.front())].rating;
+    if (full()) worst_ = heap_.front().rating;
   }
   static inline const std::optional<double> kNone{};
   std::size_t capacity_;
   std::optional<double> worst_;
   std::vector<ByteCandidate> kept_;
-  std::vector<int> heap_;           // places in kept_
+  std::vector<Entry> heap_;
   std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
   TextIndex byText_;
 };

@@ -768,7 +768,9 @@ bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, 
 // b undone one step (saved in s after a reading as q) and then read in each page other than q,
 // so that the last step of a three-step chain is rated without its bytes being written out.
 constexpr int kLanes = kModelCyrillicPageCount - 1;
-using LaneRow = std::array<std::int32_t, kLanes>;
+// A byte's ratings go in 16 bits each (checked below), so that a row is 8 bytes and the
+// rows a sample's bytes pick out lie on half as many cache lines.
+using LaneRow = std::array<std::int16_t, kLanes>;
 
 // The original page of lane j when page e is left out.
 constexpr int laneOriginal(int excluded, int lane) { return lane < excluded ? lane : lane + 1; }
@@ -784,17 +786,26 @@ constexpr LaneRatings makeLaneRatings() {
     for (int b = 0; b < 256; ++b)
       for (int j = 0; j < kLanes; ++j)
         all.ofRead[e][b][static_cast<std::size_t>(j)] =
-            kSingleRatings.ofByte[laneOriginal(e, j)][b];
+            static_cast<std::int16_t>(kSingleRatings.ofByte[laneOriginal(e, j)][b]);
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b)
         for (int j = 0; j < kLanes; ++j)
-          all.ofUndone[saved][readAs][b][static_cast<std::size_t>(j)] =
-              kSingleRatings.ofByte[laneOriginal(readAs, j)][kPageMaps.undo[saved][readAs][b]];
+          all.ofUndone[saved][readAs][b][static_cast<std::size_t>(j)] = static_cast<std::int16_t>(
+              kSingleRatings.ofByte[laneOriginal(readAs, j)][kPageMaps.undo[saved][readAs][b]]);
   return all;
 }
 
 constexpr LaneRatings kLaneRatings = makeLaneRatings();
+
+// Every rating of a byte in a page fits the 16 bits of a lane.
+constexpr bool ratingsFitLanes() {
+  for (const auto& page : kSingleRatings.ofByte)
+    for (std::int32_t rating : page)
+      if (rating < INT16_MIN || rating > INT16_MAX) return false;
+  return true;
+}
+static_assert(ratingsFitLanes(), "a byte's rating fits a 16-bit lane");
 
 const LaneRatings& laneRatings() { return kLaneRatings; }
 
@@ -812,7 +823,7 @@ bool rateLanes(const std::uint8_t* bytes, const LaneRow* ratingOf,
     rest[j] = distinct[j] ? present.restDistinct.data() : present.rest.data();
     needed[j] = bound ? floorOf((*bound + cost[j]) * kRatingUnit) : 0;
   }
-  LaneRow sum{};
+  std::array<std::int32_t, kLanes> sum{};
   std::size_t k = 0;
   for (; k + 4 <= width; k += 4) {
     for (std::size_t i = k; i < k + 4; ++i) {

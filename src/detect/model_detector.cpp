@@ -741,8 +741,8 @@ static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 &&
 // could not lift it above the bound even each read as the likeliest character: such a
 // candidate could not enter the shortlist, so the list is the one a full rating makes.
 // The sum of the bytes before `start` may be known already: it is then given as `sum`.
-template <typename Bytes>
-bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, double cost,
+template <typename Bytes, typename Rating>
+bool rateBytes(const Bytes& bytes, const Rating* ratingOf, bool distinct, double cost,
                const Present& present, const std::optional<double>& bound, double* rating,
                std::size_t start = 0, std::int32_t sum = 0) {
   const std::int32_t* rest = distinct ? present.restDistinct.data() : present.rest.data();
@@ -904,8 +904,8 @@ struct CandidateSink {
   }
   // The same with the candidate made only when it is kept; the rating of the bytes before
   // `start` may be known already (rateBytes).
-  template <typename Bytes, typename Make, typename Character>
-  void add(double cost, const Bytes& bytes, const std::int32_t* ratingOf, bool distinct,
+  template <typename Bytes, typename Rating, typename Make, typename Character>
+  void add(double cost, const Bytes& bytes, const Rating* ratingOf, bool distinct,
            const Present& present, const Make& make, const Character& character,
            std::size_t start = 0, std::int32_t sum = 0) {
     const int order = made++;
@@ -1136,7 +1136,8 @@ static_assert(lowestCp866Rating() >= INT16_MIN, "a rating fits a 16-bit lane");
 // writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
 struct CatalogueMaps {
   HighMap pair[kCodePageCount][kCodePageCount];
-  std::int32_t through[kCodePageCount][kCodePageCount][256];
+  // In 16 bits, so that the ratings a sample's bytes pick out lie on fewer cache lines.
+  std::int16_t through[kCodePageCount][kCodePageCount][256];
   // byLane[b - 0x80][5x + y]: through[x][y][b], all the pairs of one byte side by side.
   alignas(16) std::int16_t byLane[kHighMapSize][kPairLanes];
   // characters[x][y][b - 0x80]: the character of the byte the pair writes, read as IBM866.
@@ -1193,9 +1194,8 @@ constexpr CatalogueMaps makeCatalogueMaps() {
         map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
       map[kHighMapSize] = 0;
       for (int b = 0x80; b < 256; ++b) {
-        all.through[x][y][b] = ofCp866[highMapAt(map, b)];
-        all.byLane[b - 0x80][kCodePageCount * x + y] =
-            static_cast<std::int16_t>(all.through[x][y][b]);
+        all.through[x][y][b] = static_cast<std::int16_t>(ofCp866[highMapAt(map, b)]);
+        all.byLane[b - 0x80][kCodePageCount * x + y] = all.through[x][y][b];
         all.characters[x][y][b - 0x80] =
             static_cast<char16_t>(kPageMaps.characters[kModelIbm866][highMapAt(map, b)]);
       }
@@ -1364,7 +1364,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // Rates the entry at `position` named `name` on the bytes in `current` through `ratings`
   // (the sum of those before `start` known already); the candidate is made only when it is
   // kept.
-  auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
+  auto rate = [&](const char* entryName, double cost, int steps, const auto* ratings,
                   const auto& character, std::size_t start = 0, std::int32_t sum = 0) {
     const int entry = position++;
     out.add(

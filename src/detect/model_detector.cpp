@@ -10,7 +10,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GLIFON_MODEL_VECTOR 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define GLIFON_MODEL_VECTOR 0
 #endif
@@ -19,6 +19,7 @@
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
+#include "io/cpu_features.h"
 #include "io/utf8.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
@@ -1144,12 +1145,50 @@ struct CatalogueMaps {
   char16_t characters[kCodePageCount][kCodePageCount][kHighMapSize];
 };
 
+#if GLIFON_MODEL_VECTOR
+// sumLanes below with AVX2, sixteen lanes a register. The interleaving works within each half
+// of a register: after it, the sums of one register of pairs stand as lanes 0-3 and 8-11 (from
+// the low words) and 4-7 and 12-15 (from the high words), and are put back in order at the end.
+__attribute__((target("avx2"))) void sumLanesWide(const CatalogueMaps& maps,
+                                                  const std::uint8_t* values,
+                                                  const std::int32_t* counts, std::size_t count,
+                                                  std::array<std::int32_t, kPairLanes>& sums) {
+  constexpr int kVectors = kPairLanes / 16;
+  __m256i low[kVectors];
+  __m256i high[kVectors];
+  for (int v = 0; v < kVectors; ++v) low[v] = high[v] = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < count; k += 2) {
+    const bool pair = k + 1 < count;
+    const auto* a = reinterpret_cast<const __m256i*>(maps.byLane[values[k] - 0x80]);
+    const auto* b = reinterpret_cast<const __m256i*>(maps.byLane[pair ? values[k + 1] - 0x80 : 0]);
+    const std::uint32_t second = pair ? static_cast<std::uint32_t>(counts[k + 1]) : 0;
+    const __m256i weights = _mm256_set1_epi32(
+        static_cast<int>((static_cast<std::uint32_t>(counts[k]) & 0xFFFFu) | (second << 16)));
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256i x = _mm256_loadu_si256(a + v);
+      const __m256i y = _mm256_loadu_si256(b + v);
+      low[v] = _mm256_add_epi32(low[v], _mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), weights));
+      high[v] = _mm256_add_epi32(high[v], _mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), weights));
+    }
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    auto* at = reinterpret_cast<__m256i*>(sums.data() + 16 * v);
+    _mm256_storeu_si256(at, _mm256_permute2x128_si256(low[v], high[v], 0x20));
+    _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(low[v], high[v], 0x31));
+  }
+}
+#endif
+
 // The sums over the first `count` bytes of values of each byte's lanes times the byte's count:
 // the screened ratings of every last pair at once. Exact in 32 bits for the counts that
-// screenable allows.
+// screenable allows. `wide`: the processor has AVX2.
 void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::int32_t* counts,
-              std::size_t count, std::array<std::int32_t, kPairLanes>& sums) {
+              std::size_t count, std::array<std::int32_t, kPairLanes>& sums, bool wide) {
 #if GLIFON_MODEL_VECTOR
+  if (wide) {
+    sumLanesWide(maps, values, counts, count, sums);
+    return;
+  }
   // Two bytes at a time: their lanes interleaved, each pair of 16-bit ratings multiplied by the
   // two counts and added into one 32-bit lane (pmaddwd).
   constexpr int kVectors = kPairLanes / 8;
@@ -1173,6 +1212,7 @@ void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::
   for (int v = 0; v < 2 * kVectors; ++v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + 4 * v), acc[v]);
 #else
+  static_cast<void>(wide);
   sums.fill(0);
   for (std::size_t k = 0; k < count; ++k) {
     const std::int16_t* row = maps.byLane[values[k] - 0x80];
@@ -1439,6 +1479,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // rateBytes would give them up and they could not enter the list. The bound only rises, so
   // one taken before the prefix's chains holds for each of them.
   const std::size_t screened = std::min(width, kScreenedBytes);
+  const bool wide = cpuFeatures().avx2;
   const std::int32_t screenRest = (cp866Distinct ? present.restDistinct : present.rest)[screened];
   // The counts, too, go in 16 bits, and are small enough (as in a sample of 4 KiB, short of
   // one byte 4096 times) for the screened sums, each of at most kScreenedBytes products of a
@@ -1451,7 +1492,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     const std::optional<double> bound =
         screenable ? out.shortlist.bound(out.prune) : std::optional<double>{};
     if (bound) {
-      sumLanes(pairs, current, present.counts.data(), screened, sums);
+      sumLanes(pairs, current, present.counts.data(), screened, sums, wide);
       for (int steps = 0; steps <= 3; ++steps)
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }

@@ -1725,9 +1725,9 @@ SampleTriples sampleTriples(std::string_view sample) {
   return triples;
 }
 
-// scoreBytes from the sample's triples (the tests check the two agree).
-ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 128>& upperHalf) {
-  const std::array<std::uint8_t, 256> codes = codesOf(upperHalf);
+// scoreBytes from the sample's triples (the tests check the two agree), by the model code of
+// each byte (only those of the bytes the sample holds are read).
+ModelFit scoreTriples(const SampleTriples& triples, const std::array<std::uint8_t, 256>& codes) {
   const ModelTables& tables = modelTables();
   // PairScorer::term summed apart: the letter triples in whole hundredths, the rest as is.
   std::int64_t hundredths = 0;
@@ -2008,7 +2008,15 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (std::size_t k = 0; k < width; ++k)
     refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
-  const ModelFit refFit = scoreTriples(triples, charactersOf(0));
+  // A finalist's codes: the first finalist's with its own for the bytes the sample holds.
+  auto codesOfFinalist = [&](std::size_t i) {
+    std::array<std::uint8_t, 256> codes = refCodes;
+    const std::uint8_t* own = finalists.codesOf(i);
+    for (std::size_t k = 0; k < width; ++k)
+      codes[static_cast<std::size_t>(present.bytes[k])] = own[k];
+    return codes;
+  };
+  const ModelFit refFit = scoreTriples(triples, refCodes);
   logLikelihood[0] = refFit.logLikelihood;
   exact[0] = refFit.logLikelihood - all[finalists.candidates[0]].cost;
   known[0] = 1;
@@ -2085,7 +2093,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   std::vector<Near> near;
   for (std::size_t i = 0; i < count; ++i) {
     if (known[i] == 2 && estimate[i] >= high - gap) {
-      const ModelFit fit = scoreTriples(triples, charactersOf(i));
+      const ModelFit fit = scoreTriples(triples, codesOfFinalist(i));
       logLikelihood[i] = fit.logLikelihood;
       exact[i] = fit.logLikelihood - all[finalists.candidates[i]].cost;
       known[i] = 1;
@@ -2240,10 +2248,17 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
       return ranking;
     }
   }
-  for (std::size_t place : finalists.candidates) {
-    const ByteCandidate& candidate = all[place];
+  // Each finalist scored by its model codes, those of the bytes the sample holds put in.
+  std::array<std::uint8_t, 256> codes{};
+  for (int b = 0; b < 0x80; ++b)
+    codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (std::size_t i = 0; i < finalists.size(); ++i) {
+    const ByteCandidate& candidate = all[finalists.candidates[i]];
     Reading reading = readingOf(candidate, upperHalfOf(candidate));
-    const ModelFit fit = scoreTriples(triples, reading.upperHalf);
+    const std::uint8_t* own = finalists.codesOf(i);
+    for (std::size_t k = 0; k < finalists.width; ++k)
+      codes[static_cast<std::size_t>(present.bytes[k])] = own[k];
+    const ModelFit fit = scoreTriples(triples, codes);
     reading.logLikelihood = fit.logLikelihood;
     reading.score = fit.logLikelihood - reading.cost;
     ranking.readings.push_back(std::move(reading));

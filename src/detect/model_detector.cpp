@@ -10,7 +10,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GLIFON_MODEL_VECTOR 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define GLIFON_MODEL_VECTOR 0
 #endif
@@ -19,6 +19,7 @@
 #include "detect/decode_catalogue.h"
 #include "detect/model_alphabet.h"
 #include "detect/model_tables.h"
+#include "io/cpu_features.h"
 #include "io/utf8.h"
 #include "tables/page_names.h"
 #include "tables/standard_tables.h"
@@ -526,22 +527,25 @@ class Shortlist {
     if (same >= 0) {
       if (!ratesBetter(candidate, kept_[static_cast<std::size_t>(same)])) return;
       kept_[static_cast<std::size_t>(same)] = candidate;  // better: away from the top
-      siftDown(place_[static_cast<std::size_t>(same)]);
+      const std::size_t at = place_[static_cast<std::size_t>(same)];
+      heap_[at] = entryOf(candidate, same);
+      siftDown(at);
       noteWorst();
       return;
     }
     if (full()) {
-      const int worst = heap_.front();
+      const int worst = heap_.front().slot;
       ByteCandidate& kept = kept_[static_cast<std::size_t>(worst)];
       if (!ratesBetter(candidate, kept)) return;
       byText_.erase(kept.text);
       kept = candidate;
       byText_.insert(candidate.text, worst);
+      heap_.front() = entryOf(candidate, worst);
       siftDown(0);
     } else {
       const int slot = static_cast<int>(kept_.size());
       kept_.push_back(candidate);
-      heap_.push_back(slot);
+      heap_.push_back(entryOf(candidate, slot));
       place_.push_back(heap_.size() - 1);
       byText_.insert(candidate.text, slot);
       siftUp(heap_.size() - 1);
@@ -557,15 +561,28 @@ class Shortlist {
 
  private:
   // The heap holds the places in kept_, the worst on top: each parent rates worse than its
-  // children.
-  bool worse(std::size_t x, std::size_t y) const {
-    return ratesBetter(kept_[static_cast<std::size_t>(heap_[y])],
-                       kept_[static_cast<std::size_t>(heap_[x])]);
+  // children. Each place comes with what ratesBetter compares of its candidate, so that the
+  // heap is ordered without looking into kept_.
+  struct Entry {
+    double rating = 0;
+    double cost = 0;
+    int order = 0;
+    int slot = 0;  // the place in kept_
+  };
+  static Entry entryOf(const ByteCandidate& candidate, int slot) {
+    return {candidate.rating, candidate.cost, candidate.order, slot};
   }
+  // ratesBetter of the two entries' candidates.
+  static bool entryBetter(const Entry& x, const Entry& y) {
+    if (x.rating != y.rating) return x.rating > y.rating;
+    if (x.cost != y.cost) return x.cost < y.cost;
+    return x.order < y.order;
+  }
+  bool worse(std::size_t x, std::size_t y) const { return entryBetter(heap_[y], heap_[x]); }
   void swapPlaces(std::size_t x, std::size_t y) {
     std::swap(heap_[x], heap_[y]);
-    place_[static_cast<std::size_t>(heap_[x])] = x;
-    place_[static_cast<std::size_t>(heap_[y])] = y;
+    place_[static_cast<std::size_t>(heap_[x].slot)] = x;
+    place_[static_cast<std::size_t>(heap_[y].slot)] = y;
   }
   void siftUp(std::size_t at) {
     while (at > 0 && worse(at, (at - 1) / 2)) {
@@ -586,13 +603,13 @@ class Shortlist {
   }
   // The worst rating kept, once the list is full.
   void noteWorst() {
-    if (full()) worst_ = kept_[static_cast<std::size_t>(heap_.front())].rating;
+    if (full()) worst_ = heap_.front().rating;
   }
   static inline const std::optional<double> kNone{};
   std::size_t capacity_;
   std::optional<double> worst_;
   std::vector<ByteCandidate> kept_;
-  std::vector<int> heap_;           // places in kept_
+  std::vector<Entry> heap_;
   std::vector<std::size_t> place_;  // where each place in kept_ stands in heap_
   TextIndex byText_;
 };
@@ -725,8 +742,8 @@ static_assert(floorOf(-2.5) == -3 && floorOf(-3.0) == -3 && floorOf(2.5) == 2 &&
 // could not lift it above the bound even each read as the likeliest character: such a
 // candidate could not enter the shortlist, so the list is the one a full rating makes.
 // The sum of the bytes before `start` may be known already: it is then given as `sum`.
-template <typename Bytes>
-bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, double cost,
+template <typename Bytes, typename Rating>
+bool rateBytes(const Bytes& bytes, const Rating* ratingOf, bool distinct, double cost,
                const Present& present, const std::optional<double>& bound, double* rating,
                std::size_t start = 0, std::int32_t sum = 0) {
   const std::int32_t* rest = distinct ? present.restDistinct.data() : present.rest.data();
@@ -752,7 +769,9 @@ bool rateBytes(const Bytes& bytes, const std::int32_t* ratingOf, bool distinct, 
 // b undone one step (saved in s after a reading as q) and then read in each page other than q,
 // so that the last step of a three-step chain is rated without its bytes being written out.
 constexpr int kLanes = kModelCyrillicPageCount - 1;
-using LaneRow = std::array<std::int32_t, kLanes>;
+// A byte's ratings go in 16 bits each (checked below), so that a row is 8 bytes and the
+// rows a sample's bytes pick out lie on half as many cache lines.
+using LaneRow = std::array<std::int16_t, kLanes>;
 
 // The original page of lane j when page e is left out.
 constexpr int laneOriginal(int excluded, int lane) { return lane < excluded ? lane : lane + 1; }
@@ -768,17 +787,26 @@ constexpr LaneRatings makeLaneRatings() {
     for (int b = 0; b < 256; ++b)
       for (int j = 0; j < kLanes; ++j)
         all.ofRead[e][b][static_cast<std::size_t>(j)] =
-            kSingleRatings.ofByte[laneOriginal(e, j)][b];
+            static_cast<std::int16_t>(kSingleRatings.ofByte[laneOriginal(e, j)][b]);
   for (int saved = 0; saved < kModelCyrillicPageCount; ++saved)
     for (int readAs = 0; readAs < kModelCyrillicPageCount; ++readAs)
       for (int b = 0; b < 256; ++b)
         for (int j = 0; j < kLanes; ++j)
-          all.ofUndone[saved][readAs][b][static_cast<std::size_t>(j)] =
-              kSingleRatings.ofByte[laneOriginal(readAs, j)][kPageMaps.undo[saved][readAs][b]];
+          all.ofUndone[saved][readAs][b][static_cast<std::size_t>(j)] = static_cast<std::int16_t>(
+              kSingleRatings.ofByte[laneOriginal(readAs, j)][kPageMaps.undo[saved][readAs][b]]);
   return all;
 }
 
 constexpr LaneRatings kLaneRatings = makeLaneRatings();
+
+// Every rating of a byte in a page fits the 16 bits of a lane.
+constexpr bool ratingsFitLanes() {
+  for (const auto& page : kSingleRatings.ofByte)
+    for (std::int32_t rating : page)
+      if (rating < INT16_MIN || rating > INT16_MAX) return false;
+  return true;
+}
+static_assert(ratingsFitLanes(), "a byte's rating fits a 16-bit lane");
 
 const LaneRatings& laneRatings() { return kLaneRatings; }
 
@@ -796,7 +824,7 @@ bool rateLanes(const std::uint8_t* bytes, const LaneRow* ratingOf,
     rest[j] = distinct[j] ? present.restDistinct.data() : present.rest.data();
     needed[j] = bound ? floorOf((*bound + cost[j]) * kRatingUnit) : 0;
   }
-  LaneRow sum{};
+  std::array<std::int32_t, kLanes> sum{};
   std::size_t k = 0;
   for (; k + 4 <= width; k += 4) {
     for (std::size_t i = k; i < k + 4; ++i) {
@@ -877,8 +905,8 @@ struct CandidateSink {
   }
   // The same with the candidate made only when it is kept; the rating of the bytes before
   // `start` may be known already (rateBytes).
-  template <typename Bytes, typename Make, typename Character>
-  void add(double cost, const Bytes& bytes, const std::int32_t* ratingOf, bool distinct,
+  template <typename Bytes, typename Rating, typename Make, typename Character>
+  void add(double cost, const Bytes& bytes, const Rating* ratingOf, bool distinct,
            const Present& present, const Make& make, const Character& character,
            std::size_t start = 0, std::int32_t sum = 0) {
     const int order = made++;
@@ -1109,19 +1137,58 @@ static_assert(lowestCp866Rating() >= INT16_MIN, "a rating fits a 16-bit lane");
 // writes read as IBM866, by the byte it reads. Made once per process from the constant tables.
 struct CatalogueMaps {
   HighMap pair[kCodePageCount][kCodePageCount];
-  std::int32_t through[kCodePageCount][kCodePageCount][256];
+  // In 16 bits, so that the ratings a sample's bytes pick out lie on fewer cache lines.
+  std::int16_t through[kCodePageCount][kCodePageCount][256];
   // byLane[b - 0x80][5x + y]: through[x][y][b], all the pairs of one byte side by side.
   alignas(16) std::int16_t byLane[kHighMapSize][kPairLanes];
   // characters[x][y][b - 0x80]: the character of the byte the pair writes, read as IBM866.
   char16_t characters[kCodePageCount][kCodePageCount][kHighMapSize];
 };
 
+#if GLIFON_MODEL_VECTOR
+// sumLanes below with AVX2, sixteen lanes a register. The interleaving works within each half
+// of a register: after it, the sums of one register of pairs stand as lanes 0-3 and 8-11 (from
+// the low words) and 4-7 and 12-15 (from the high words), and are put back in order at the end.
+__attribute__((target("avx2"))) void sumLanesWide(const CatalogueMaps& maps,
+                                                  const std::uint8_t* values,
+                                                  const std::int32_t* counts, std::size_t count,
+                                                  std::array<std::int32_t, kPairLanes>& sums) {
+  constexpr int kVectors = kPairLanes / 16;
+  __m256i low[kVectors];
+  __m256i high[kVectors];
+  for (int v = 0; v < kVectors; ++v) low[v] = high[v] = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < count; k += 2) {
+    const bool pair = k + 1 < count;
+    const auto* a = reinterpret_cast<const __m256i*>(maps.byLane[values[k] - 0x80]);
+    const auto* b = reinterpret_cast<const __m256i*>(maps.byLane[pair ? values[k + 1] - 0x80 : 0]);
+    const std::uint32_t second = pair ? static_cast<std::uint32_t>(counts[k + 1]) : 0;
+    const __m256i weights = _mm256_set1_epi32(
+        static_cast<int>((static_cast<std::uint32_t>(counts[k]) & 0xFFFFu) | (second << 16)));
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256i x = _mm256_loadu_si256(a + v);
+      const __m256i y = _mm256_loadu_si256(b + v);
+      low[v] = _mm256_add_epi32(low[v], _mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), weights));
+      high[v] = _mm256_add_epi32(high[v], _mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), weights));
+    }
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    auto* at = reinterpret_cast<__m256i*>(sums.data() + 16 * v);
+    _mm256_storeu_si256(at, _mm256_permute2x128_si256(low[v], high[v], 0x20));
+    _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(low[v], high[v], 0x31));
+  }
+}
+#endif
+
 // The sums over the first `count` bytes of values of each byte's lanes times the byte's count:
 // the screened ratings of every last pair at once. Exact in 32 bits for the counts that
-// screenable allows.
+// screenable allows. `wide`: the processor has AVX2.
 void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::int32_t* counts,
-              std::size_t count, std::array<std::int32_t, kPairLanes>& sums) {
+              std::size_t count, std::array<std::int32_t, kPairLanes>& sums, bool wide) {
 #if GLIFON_MODEL_VECTOR
+  if (wide) {
+    sumLanesWide(maps, values, counts, count, sums);
+    return;
+  }
   // Two bytes at a time: their lanes interleaved, each pair of 16-bit ratings multiplied by the
   // two counts and added into one 32-bit lane (pmaddwd).
   constexpr int kVectors = kPairLanes / 8;
@@ -1145,6 +1212,7 @@ void sumLanes(const CatalogueMaps& maps, const std::uint8_t* values, const std::
   for (int v = 0; v < 2 * kVectors; ++v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + 4 * v), acc[v]);
 #else
+  static_cast<void>(wide);
   sums.fill(0);
   for (std::size_t k = 0; k < count; ++k) {
     const std::int16_t* row = maps.byLane[values[k] - 0x80];
@@ -1166,9 +1234,8 @@ constexpr CatalogueMaps makeCatalogueMaps() {
         map[static_cast<std::size_t>(k)] = highMapAt(to, from[static_cast<std::size_t>(k)]);
       map[kHighMapSize] = 0;
       for (int b = 0x80; b < 256; ++b) {
-        all.through[x][y][b] = ofCp866[highMapAt(map, b)];
-        all.byLane[b - 0x80][kCodePageCount * x + y] =
-            static_cast<std::int16_t>(all.through[x][y][b]);
+        all.through[x][y][b] = static_cast<std::int16_t>(ofCp866[highMapAt(map, b)]);
+        all.byLane[b - 0x80][kCodePageCount * x + y] = all.through[x][y][b];
         all.characters[x][y][b - 0x80] =
             static_cast<char16_t>(kPageMaps.characters[kModelIbm866][highMapAt(map, b)]);
       }
@@ -1191,6 +1258,13 @@ struct NextPair {
 struct NextPairs {
   int count = 0;
   std::array<NextPair, kCodePageCount * kCodePageCount> pairs{};
+  // The same by lane: the lanes that hold a next pair (bit 5x + y), the place of each in
+  // pairs (in lane order, as forEachNextPair walks them) and the wrong readings it adds, the
+  // lanes of 1 and of 2 of them as masks of whole 32-bit lanes for the screen.
+  std::uint32_t lanes = 0;
+  std::array<std::uint8_t, kPairLanes> place{};
+  alignas(16) std::array<std::int32_t, kPairLanes> oneWrong{};
+  alignas(16) std::array<std::int32_t, kPairLanes> twoWrong{};
 };
 using NextPairTable = std::array<std::array<NextPairs, kCodePageCount>, kCodePageCount>;
 
@@ -1205,12 +1279,59 @@ constexpr NextPairTable makeNextPairs() {
         pair.y = static_cast<std::uint8_t>(y2);
         pair.lane = static_cast<std::uint8_t>(kCodePageCount * x2 + y2);
         pair.wrong = static_cast<std::uint8_t>((y != x2) + (y2 != 0));
+        next.lanes |= std::uint32_t{1} << pair.lane;
+        next.place[pair.lane] = static_cast<std::uint8_t>(next.count - 1);
+        next.oneWrong[pair.lane] = pair.wrong == 1 ? -1 : 0;
+        next.twoWrong[pair.lane] = pair.wrong == 2 ? -1 : 0;
       });
     }
   return all;
 }
 
+// The lanes follow the order of the pairs, so that walking the lanes upward walks the pairs
+// in their order.
+constexpr bool nextPairsInLaneOrder(const NextPairTable& table) {
+  for (const auto& row : table)
+    for (const NextPairs& next : row)
+      for (int i = 1; i < next.count; ++i)
+        if (next.pairs[static_cast<std::size_t>(i - 1)].lane >=
+            next.pairs[static_cast<std::size_t>(i)].lane)
+          return false;
+  return true;
+}
+
 constexpr NextPairTable kNextPairs = makeNextPairs();
+static_assert(nextPairsInLaneOrder(kNextPairs), "the next pairs of a pair are in lane order");
+
+// The lanes of next whose screened sum reaches the least sum of its number of wrong steps
+// (least[wrong + the pair's own wrong readings]): the next pairs the screen lets through.
+std::uint32_t screenLanes(const NextPairs& next, const std::array<std::int32_t, kPairLanes>& sums,
+                          const std::int32_t* least, int wrong) {
+#if GLIFON_MODEL_VECTOR
+  const __m128i least0 = _mm_set1_epi32(least[wrong]);
+  const __m128i oneMore = _mm_xor_si128(least0, _mm_set1_epi32(least[wrong + 1]));
+  const __m128i twoMore = _mm_xor_si128(least0, _mm_set1_epi32(least[wrong + 2]));
+  std::uint32_t below = 0;
+  for (int v = 0; v < kPairLanes / 4; ++v) {
+    const __m128i one = _mm_load_si128(reinterpret_cast<const __m128i*>(next.oneWrong.data()) + v);
+    const __m128i two = _mm_load_si128(reinterpret_cast<const __m128i*>(next.twoWrong.data()) + v);
+    const __m128i needed = _mm_xor_si128(
+        least0, _mm_or_si128(_mm_and_si128(one, oneMore), _mm_and_si128(two, twoMore)));
+    const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data()) + v);
+    below |=
+        static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(needed, sum))))
+        << (4 * v);
+  }
+  return next.lanes & ~below;
+#else
+  std::uint32_t passed = 0;
+  for (int i = 0; i < next.count; ++i) {
+    const NextPair& pair = next.pairs[static_cast<std::size_t>(i)];
+    if (sums[pair.lane] >= least[wrong + pair.wrong]) passed |= std::uint32_t{1} << pair.lane;
+  }
+  return passed;
+#endif
+}
 
 // The number of two-pair chains over the five code pages.
 constexpr std::size_t kTwoPairChains = [] {
@@ -1255,6 +1376,13 @@ HighMap catalogueMap(const char* name) {
 // rated, so that no catalogue is stored. A chain is rated on the bytes the sample's bytes become
 // through its pairs; a three-pair chain through its last pair's ratings, on the bytes its
 // two-pair prefix makes, worked out once for the nineteen chains that share it.
+// to[k] = the byte map makes of from[k], for `width` bytes.
+template <typename Byte>
+void mapBytes(const HighMap& map, const Byte* from, std::size_t width, std::uint8_t* to) {
+  const unsigned char* upper = map.data();
+  for (std::size_t k = 0; k < width; ++k) to[k] = upper[from[k] - 0x80];
+}
+
 void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   const std::int32_t* ofCp866 = singleRatings().ofByte[kModelIbm866];
   // The catalogue's maps are permutations of the upper half.
@@ -1263,6 +1391,8 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   const CatalogueMaps& pairs = catalogueMaps();
   const std::size_t width = present.bytes.size();
   std::vector<std::uint8_t> values(width);
+  // The bytes being rated: values, or a two-pair chain's kept bytes.
+  const std::uint8_t* current = values.data();
   // The cost of a chain by its pairs and the wrong steps it undoes.
   double chainCosts[4][4] = {};
   for (int length = 1; length <= 3; ++length)
@@ -1271,14 +1401,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
           kCatalogueCost + stepCost * steps + kPairCost * (static_cast<double>(length) - 1);
   int position = 0;
   char name[kDecodeNameSize] = {};
-  // Rates the entry at `position` named `name` on the bytes in `values` through `ratings`
+  // Rates the entry at `position` named `name` on the bytes in `current` through `ratings`
   // (the sum of those before `start` known already); the candidate is made only when it is
   // kept.
-  auto rate = [&](const char* entryName, double cost, int steps, const std::int32_t* ratings,
+  auto rate = [&](const char* entryName, double cost, int steps, const auto* ratings,
                   const auto& character, std::size_t start = 0, std::int32_t sum = 0) {
     const int entry = position++;
     out.add(
-        cost, values, ratings, cp866Distinct, present,
+        cost, current, ratings, cp866Distinct, present,
         [&] {
           ByteCandidate candidate;
           candidate.kind = ReadingKind::kCatalogue;
@@ -1290,12 +1420,12 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
         },
         character, start, sum);
   };
-  auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, values[k]); };
+  auto asValues = [&](std::size_t k) { return pageChar(maps, kModelIbm866, current[k]); };
   for (int index = 0; index < kSpecialTableCount; ++index) {
     const char special[kDecodeNameSize] = {'s', static_cast<char>(index % 256),
                                            static_cast<char>(index / 256)};
     const HighMap& map = SpecialTables[static_cast<std::size_t>(index)].map;
-    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    mapBytes(map, present.bytes.data(), width, values.data());
     rate(special, stepCost, 1, ofCp866, asValues);
   }
   // The wrong steps a chain undoes: the cp866 text was read as y_n and written as x_n, then
@@ -1306,15 +1436,14 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     name[0] = kCodePageLetters[x1];
     name[1] = kCodePageLetters[y1];
     const HighMap& map = pairs.pair[x1][y1];
-    for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(map, present.bytes[k]);
+    mapBytes(map, present.bytes.data(), width, values.data());
     const int steps = (y1 != 0);
     rate(name, chainCosts[1][steps], steps, ofCp866, asValues);
   });
-  // The two-pair chains in the catalogue's order, their bytes in `values` and `name` set for
+  // The two-pair chains in the catalogue's order, their bytes in `current` and `name` set for
   // each: once for their own block, once for the three-pair chains. The bytes are worked out
   // the first time and kept for the second.
-  std::vector<std::uint8_t> prefixBytes;
-  prefixBytes.reserve(kTwoPairChains * width);
+  const std::unique_ptr<std::uint8_t[]> prefixBytes(new std::uint8_t[kTwoPairChains * width]);
   bool prefixBytesKept = false;
   // The bytes of the chain's first pair, for the first pair they were last made for.
   std::vector<std::uint8_t> firstBytes(width);
@@ -1326,19 +1455,15 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       name[1] = kCodePageLetters[y1];
       name[2] = kCodePageLetters[x2];
       name[3] = kCodePageLetters[y2];
-      if (prefixBytesKept) {
-        std::copy_n(prefixBytes.data() + prefix++ * width, width, values.data());
-      } else {
+      std::uint8_t* kept = prefixBytes.get() + prefix++ * width;
+      if (!prefixBytesKept) {
         if (firstPair != n * x1 + y1) {
           firstPair = n * x1 + y1;
-          const HighMap& first = pairs.pair[x1][y1];
-          for (std::size_t k = 0; k < width; ++k)
-            firstBytes[k] = highMapAt(first, present.bytes[k]);
+          mapBytes(pairs.pair[x1][y1], present.bytes.data(), width, firstBytes.data());
         }
-        const HighMap& second = pairs.pair[x2][y2];
-        for (std::size_t k = 0; k < width; ++k) values[k] = highMapAt(second, firstBytes[k]);
-        prefixBytes.insert(prefixBytes.end(), values.begin(), values.end());
+        mapBytes(pairs.pair[x2][y2], firstBytes.data(), width, kept);
       }
+      current = kept;
       visit(x2, y2, static_cast<int>(y1 != x2));
     });
     prefixBytesKept = true;
@@ -1354,6 +1479,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
   // rateBytes would give them up and they could not enter the list. The bound only rises, so
   // one taken before the prefix's chains holds for each of them.
   const std::size_t screened = std::min(width, kScreenedBytes);
+  const bool wide = cpuFeatures().avx2;
   const std::int32_t screenRest = (cp866Distinct ? present.restDistinct : present.rest)[screened];
   // The counts, too, go in 16 bits, and are small enough (as in a sample of 4 KiB, short of
   // one byte 4096 times) for the screened sums, each of at most kScreenedBytes products of a
@@ -1366,7 +1492,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     const std::optional<double> bound =
         screenable ? out.shortlist.bound(out.prune) : std::optional<double>{};
     if (bound) {
-      sumLanes(pairs, values.data(), present.counts.data(), screened, sums);
+      sumLanes(pairs, current, present.counts.data(), screened, sums, wide);
       for (int steps = 0; steps <= 3; ++steps)
         least[steps] = floorOf((*bound + chainCosts[3][steps]) * kRatingUnit) - screenRest;
     }
@@ -1375,11 +1501,12 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
     const NextPairs& next = kNextPairs[x2][y2];
     const int firstEntry = position;
     const int firstMade = out.made;
-    for (int i = 0; i < next.count; ++i) {
-      const NextPair& pair = next.pairs[i];
+    for (std::uint32_t lanes = bound ? screenLanes(next, sums, least, wrong) : next.lanes;
+         lanes != 0; lanes &= lanes - 1) {
+      const int i = next.place[static_cast<std::size_t>(__builtin_ctz(lanes))];
+      const NextPair& pair = next.pairs[static_cast<std::size_t>(i)];
       const int steps = wrong + pair.wrong;
       const std::int32_t sum = bound ? sums[pair.lane] : 0;
-      if (bound && sum < least[steps]) continue;
       position = firstEntry + i;
       out.made = firstMade + i;
       name[4] = kCodePageLetters[pair.x];
@@ -1388,7 +1515,7 @@ void addCatalogue(const Present& present, double stepCost, CandidateSink& out) {
       // A chain that passed the screen goes on from the screened bytes' sum.
       rate(
           name, chainCosts[3][steps], steps, pairs.through[pair.x][pair.y],
-          [&](std::size_t k) { return static_cast<char32_t>(characters[values[k] - 0x80]); },
+          [&](std::size_t k) { return static_cast<char32_t>(characters[current[k] - 0x80]); },
           bound ? screened : 0, sum);
     }
     position = firstEntry + next.count;
@@ -1439,10 +1566,19 @@ void forEachPresentByte(const ByteCandidate& candidate, const Present& present, 
       for (const char* step = candidate.name; step[0] != '\0' && step[1] != '\0'; step += 2)
         steps[count++] = &pairOfLetters(pairs, step);
     }
-    for (int b : present.bytes) {
-      int byte = b;
-      for (std::size_t i = 0; i < count; ++i) byte = highMapAt(*steps[i], byte);
-      put(b, kModelIbm866, byte);
+    // The maps one after the other, by how many there are.
+    switch (count) {
+      case 1:
+        for (int b : present.bytes) put(b, kModelIbm866, highMapAt(*steps[0], b));
+        break;
+      case 2:
+        for (int b : present.bytes)
+          put(b, kModelIbm866, highMapAt(*steps[1], highMapAt(*steps[0], b)));
+        break;
+      default:
+        for (int b : present.bytes)
+          put(b, kModelIbm866, highMapAt(*steps[2], highMapAt(*steps[1], highMapAt(*steps[0], b))));
+        break;
     }
     return;
   }
@@ -1486,9 +1622,11 @@ constexpr PageCodes kPageCodes = makePageCodes();
 // in the order of Present, appended to out: codeOf of what presentHalfOf gives them.
 void appendPresentCodes(const ByteCandidate& candidate, const Present& present,
                         std::vector<std::uint8_t>& out) {
-  forEachPresentByte(candidate, present, [&](int, int page, int byte) {
-    out.push_back(kPageCodes.ofByte[page][byte]);
-  });
+  const std::size_t start = out.size();
+  out.resize(start + present.bytes.size());
+  std::uint8_t* at = out.data() + start;
+  forEachPresentByte(candidate, present,
+                     [&](int, int page, int byte) { *at++ = kPageCodes.ofByte[page][byte]; });
 }
 
 // The reading of an 8-bit candidate, its score not yet set.
@@ -1587,9 +1725,9 @@ SampleTriples sampleTriples(std::string_view sample) {
   return triples;
 }
 
-// scoreBytes from the sample's triples (the tests check the two agree).
-ModelFit scoreTriples(const SampleTriples& triples, const std::array<char32_t, 128>& upperHalf) {
-  const std::array<std::uint8_t, 256> codes = codesOf(upperHalf);
+// scoreBytes from the sample's triples (the tests check the two agree), by the model code of
+// each byte (only those of the bytes the sample holds are read).
+ModelFit scoreTriples(const SampleTriples& triples, const std::array<std::uint8_t, 256>& codes) {
   const ModelTables& tables = modelTables();
   // PairScorer::term summed apart: the letter triples in whole hundredths, the rest as is.
   std::int64_t hundredths = 0;
@@ -1734,7 +1872,7 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
 // finalists that cannot matter; nothing when another reading has the best score too (the
 // full ranking's sort then picks between them).
 //
-// A reading more than kNegligibleGap softmax units (times the scale) below the best adds
+// A reading more than kModelNegligibleGap softmax units (times the scale) below the best adds
 // nothing to any sum of the confidence in double precision: its share, e^-50 of the best's
 // or less, is below half a unit in the last place of the sums it joins (the total is at least
 // the best's 1, and the pooled confidence at least the best's own). So only the readings
@@ -1746,7 +1884,6 @@ std::vector<Reading> utf8Readings(std::string_view input, std::string_view sampl
 // log-probability, at most 0, so the first finalist's score without those runs, plus the
 // runs' terms added so far (the most frequent first), bounds the score from above. A finalist
 // is given up as soon as that bound falls a gap below a score known to be reached.
-constexpr double kNegligibleGap = 50.0;
 
 // The bound above holds because no term is above 0.
 constexpr bool allLogProbabilities(const ModelTables& tables) {
@@ -1790,12 +1927,12 @@ std::size_t bitsOf(std::uint64_t x) {
 std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
                                    const Finalists& finalists, const std::vector<Reading>& utf8,
                                    const SampleTriples& triples, const Present& present,
-                                   std::size_t characters, double scale) {
+                                   std::size_t characters, double scale, double negligibleGap) {
   if (finalists.size() == 0 || !(scale > 0)) return std::nullopt;
   const ModelTables& tables = modelTables();
   // Readings further below the best than this are negligible; the bound and the sums of
   // terms taken in another order than scoreTriples' stay far within 1 of the exact score.
-  const double gap = kNegligibleGap * scale + 1.0;
+  const double gap = negligibleGap * scale + 1.0;
   const std::size_t width = present.bytes.size();
   const std::size_t runs = triples.keys.size();
 
@@ -1835,10 +1972,26 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     keys[p] = triples.keys[order[p]];
     counts[p] = triples.counts[order[p]];
   }
+  // The term of a run under a finalist's codes. Finalists differ from one another in a few
+  // characters, so most runs of three codes have been met before: the terms are kept by
+  // their three codes, in a table of the last term met in each of its slots.
+  constexpr std::size_t kTermSlots = 1024;
+  constexpr std::uint32_t kNoCodes = 0xFFFFFFFFu;  // no three codes make it
+  std::vector<std::uint32_t> termCodes(kTermSlots, kNoCodes);
+  const std::unique_ptr<double[]> termValues(new double[kTermSlots]);  // read once written
   auto runTerm = [&](const std::array<std::uint8_t, 256>& codes, std::size_t p) {
     const std::uint32_t key = keys[p];
-    return counts[p] *
-           PairScorer::term(tables, codes[key >> 16], codes[(key >> 8) & 0xFF], codes[key & 0xFF]);
+    const std::uint32_t three = std::uint32_t{codes[key >> 16]} << 16 |
+                                std::uint32_t{codes[(key >> 8) & 0xFF]} << 8 |
+                                std::uint32_t{codes[key & 0xFF]};
+    const std::size_t slot = (three * 0x9E3779B1u) >> 22;
+    if (termCodes[slot] != three) {
+      termCodes[slot] = three;
+      termValues[slot] =
+          PairScorer::term(tables, static_cast<std::uint8_t>(three >> 16),
+                           static_cast<std::uint8_t>(three >> 8), static_cast<std::uint8_t>(three));
+    }
+    return counts[p] * termValues[slot];
   };
 
   const std::size_t count = finalists.size();
@@ -1855,7 +2008,15 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
     refCodes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
   for (std::size_t k = 0; k < width; ++k)
     refCodes[static_cast<std::size_t>(present.bytes[k])] = finalists.codesOf(0)[k];
-  const ModelFit refFit = scoreTriples(triples, charactersOf(0));
+  // A finalist's codes: the first finalist's with its own for the bytes the sample holds.
+  auto codesOfFinalist = [&](std::size_t i) {
+    std::array<std::uint8_t, 256> codes = refCodes;
+    const std::uint8_t* own = finalists.codesOf(i);
+    for (std::size_t k = 0; k < width; ++k)
+      codes[static_cast<std::size_t>(present.bytes[k])] = own[k];
+    return codes;
+  };
+  const ModelFit refFit = scoreTriples(triples, refCodes);
   logLikelihood[0] = refFit.logLikelihood;
   exact[0] = refFit.logLikelihood - all[finalists.candidates[0]].cost;
   known[0] = 1;
@@ -1932,7 +2093,7 @@ std::optional<Reading> bestReading(const std::vector<ByteCandidate>& all,
   std::vector<Near> near;
   for (std::size_t i = 0; i < count; ++i) {
     if (known[i] == 2 && estimate[i] >= high - gap) {
-      const ModelFit fit = scoreTriples(triples, charactersOf(i));
+      const ModelFit fit = scoreTriples(triples, codesOfFinalist(i));
       logLikelihood[i] = fit.logLikelihood;
       exact[i] = fit.logLikelihood - all[finalists.candidates[i]].cost;
       known[i] = 1;
@@ -2080,17 +2241,24 @@ ModelRanking rankReadings(std::string_view input, const ModelOptions& options) {
   std::vector<Reading> utf8 = utf8Readings(input, sample, options.stepCost, characters);
 
   if (options.bestOnly) {
-    std::optional<Reading> best =
-        bestReading(all, finalists, utf8, triples, present, characters, options.confidenceScale);
+    std::optional<Reading> best = bestReading(all, finalists, utf8, triples, present, characters,
+                                              options.confidenceScale, options.negligibleGap);
     if (best) {
       ranking.readings.push_back(std::move(*best));
       return ranking;
     }
   }
-  for (std::size_t place : finalists.candidates) {
-    const ByteCandidate& candidate = all[place];
+  // Each finalist scored by its model codes, those of the bytes the sample holds put in.
+  std::array<std::uint8_t, 256> codes{};
+  for (int b = 0; b < 0x80; ++b)
+    codes[static_cast<std::size_t>(b)] = codeOf(static_cast<char32_t>(b));
+  for (std::size_t i = 0; i < finalists.size(); ++i) {
+    const ByteCandidate& candidate = all[finalists.candidates[i]];
     Reading reading = readingOf(candidate, upperHalfOf(candidate));
-    const ModelFit fit = scoreTriples(triples, reading.upperHalf);
+    const std::uint8_t* own = finalists.codesOf(i);
+    for (std::size_t k = 0; k < finalists.width; ++k)
+      codes[static_cast<std::size_t>(present.bytes[k])] = own[k];
+    const ModelFit fit = scoreTriples(triples, codes);
     reading.logLikelihood = fit.logLikelihood;
     reading.score = fit.logLikelihood - reading.cost;
     ranking.readings.push_back(std::move(reading));

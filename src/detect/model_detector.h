@@ -48,8 +48,8 @@
 // A result whose best confidence is below kModelLowConfidence is reported as low confidence.
 
 #include <array>
-#include <optional>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +67,9 @@ constexpr double kModelLowConfidence = 0.5;
 constexpr double kModelConfidenceScale = 4.0;
 constexpr double kModelFitFloor = -6.0;
 constexpr double kModelFitFull = -3.6;
+// With only the best reading wanted, a reading this many softmax units (times the scale)
+// below the best is negligible for its confidence (model_detector.cpp says why).
+constexpr double kModelNegligibleGap = 50.0;
 
 enum class ReadingKind { kAscii, kPage, kCatalogue, kPageChain, kUtf8, kUtf8Mojibake };
 
@@ -107,6 +110,11 @@ struct ModelOptions {
   // confidence a full ranking gives it, and the finalists that cannot change either are not
   // scored in full.
   bool bestOnly = false;
+  // With bestOnly, the readings further below the best than this (in softmax units, times
+  // the scale) are left out of its confidence; 0 leaves out all but the ones within 1 of it,
+  // the sharpest check of the bounds that tell them apart (the best reading and its score
+  // stay those of the full ranking whatever the gap).
+  double negligibleGap = kModelNegligibleGap;
 };
 
 struct ModelRanking {

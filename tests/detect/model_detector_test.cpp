@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -635,7 +636,8 @@ TEST(ModelDetector, BoundedPrefilterMakesTheReadingsOfAFullRating) {
 // Asked for the best reading alone, the ranking scores only the finalists that could change
 // it or its confidence. Its best must be the full ranking's, with the same score and the same
 // confidence to the last bit: on every mangling, chains, snippets of a few letters, random
-// bytes, and two bytes whose two best readings score alike (the full ranking decides those).
+// bytes, and two bytes whose two best readings score alike (the full ranking decides those);
+// and the same best with the same score when all but the finalists nearest to it are given up.
 TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
   std::vector<std::string> inputs;
   for (const char* sentence : kSentences)
@@ -650,6 +652,15 @@ TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
   for (const char* sentence : kSentences) paragraph += std::string(sentence) + "\n";
   inputs.push_back(inPage(paragraph, StandardPage::koi8r));
   inputs.push_back(mojibake(paragraph, StandardPage::windows1251));
+  // Pieces of real UTF-8 text cut inside a character: no UTF-8 reading, and many chains of
+  // the catalogue that score near one another.
+  std::ifstream corpusFile(std::string(GLIFON_TEST_DATA_DIR) + "/corpus_text.utf8",
+                           std::ios::binary);
+  const std::string corpus((std::istreambuf_iterator<char>(corpusFile)),
+                           std::istreambuf_iterator<char>());
+  ASSERT_GT(corpus.size(), 50000u) << "the fixture corpus_text.utf8 is missing";
+  for (std::size_t start : {1u, 40001u})
+    for (std::size_t size : {400u, 1500u}) inputs.push_back(corpus.substr(start, size));
   std::uint32_t x = 2024;
   for (std::size_t size : {1u, 3u, 40u, 600u, 5000u}) {
     std::string noise;
@@ -662,8 +673,18 @@ TEST(ModelDetector, BestReadingAloneIsTheBestOfTheFullRanking) {
   inputs.push_back("\xC7\xC7");  // koi8-r and koi8-r read as iso-8859-5 score alike
   ModelOptions alone;
   alone.bestOnly = true;
+  // With no gap the finalists are given up as soon as their bounds fall 1 below a score
+  // reached: a bound that is not above the score, or an estimate that is not the score,
+  // loses the best reading or its score.
+  ModelOptions sharp = alone;
+  sharp.negligibleGap = 0;
   for (const std::string& input : inputs) {
     const ModelRanking full = rankReadings(input);
+    const ModelRanking sharpest = rankReadings(input, sharp);
+    EXPECT_EQ(sharpest.best().name, full.best().name) << input;
+    EXPECT_EQ(sharpest.best().score, full.best().score) << input;
+    EXPECT_EQ(sharpest.best().logLikelihood, full.best().logLikelihood) << input;
+    EXPECT_EQ(sharpest.best().upperHalf, full.best().upperHalf) << input;
     const ModelRanking quick = rankReadings(input, alone);
     EXPECT_EQ(quick.best().name, full.best().name) << input;
     EXPECT_EQ(quick.best().score, full.best().score) << input;

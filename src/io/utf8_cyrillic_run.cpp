@@ -85,80 +85,233 @@ __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsign
   return static_cast<std::size_t>(p - from);
 }
 
-// Steps of 32 bytes at a fixed stride: a character whose lead is a step's last byte is read
-// whole in that step (its continuation byte is looked at through the load one byte on) and
-// its continuation is dropped from the next step, which checks it. Counts the LFs of the run
-// into *lineFeeds when that is not null.
+// What the steps that look at all 128 entries need, read from memory by each such step: the
+// steps of А..я alone keep their own in registers, and these would not fit there too.
+struct WholeTable {
+  TableShuffles block;  // the page's bytes from U+0410 on, U+0400..U+040F at the end
+  __m256i bit0, low6, first;
+};
+
+// The constants and tables of the reader's steps.
+struct ReadSteps {
+  TableShuffles letters;  // the first four tables of the whole block's: А..я
+  __m256i lf, leadMask, leadBlock, notContinuation, letterBase, bit0Up;
+  const WholeTable* whole;
+};
+
+// What a step of 32 bytes at p makes: bad has the top bit set in each byte that stops the
+// run there (a byte of the upper half that is not D0, D1 or a continuation byte after one, a
+// D0 or D1 not followed by a continuation byte, a character the table gives 0), written the
+// page's byte at each lead and the bytes of ASCII as they are, and keep the mask of the bytes
+// that are not continuation bytes.
+//
+// A step never looks back: it checks that each lead in it is followed by a continuation
+// byte, its last one's through the load one byte on, and that each continuation byte but
+// its first has a lead before it. The first has one when the step before ended with a lead
+// (that step checked it); where the step before was ASCII, it checked that the first byte is
+// too, and the run's first byte is checked before the first step.
+//
+// With kWhole the character is looked up in all 128 entries; else in the 64 of А..я alone,
+// and every other character of the block stops the step too (its index has its top bit
+// set, which the look-up gives 0 for).
+struct Step {
+  __m256i bad;
+  __m256i written;
+  std::uint32_t keep;
+};
+
+template <bool kWhole>
+__attribute__((target("avx2"))) inline Step readStep(const ReadSteps& k, __m256i v, __m256i next) {
+  // Every lead of the block and every continuation byte.
+  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, k.leadMask), k.leadBlock);
+  const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
+  const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
+  __m256i looked;
+  if (kWhole) {
+    // Read here, not kept from step to step.
+    const WholeTable* whole = k.whole;
+    __asm__("" : "+r"(whole));
+    // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
+    // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
+    const __m256i index =
+        _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), whole->bit0),
+                                        _mm256_and_si256(next, whole->low6)),
+                        whole->first);
+    looked = pick128(whole->block, index);
+  } else {
+    // The offset of А..я from U+0410 in the low six bits, the top bit set for the rest: the
+    // continuation less 0x90 after D0 (90..BF are А..п), less 0x10 after D1 (80..8F, р..я).
+    const __m256i index = _mm256_xor_si256(_mm256_sub_epi8(next, k.letterBase),
+                                           _mm256_and_si256(_mm256_slli_epi16(v, 7), k.bit0Up));
+    looked = pick64(k.letters, index);
+  }
+  const __m256i unpaired = _mm256_xor_si256(leads, continued);
+  const __m256i stray = _mm256_andnot_si256(_mm256_or_si256(leads, continuations), v);
+  const __m256i lacking =
+      _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), leads);
+  Step step;
+  step.bad = _mm256_or_si256(_mm256_or_si256(unpaired, stray), lacking);
+  step.written = _mm256_blendv_epi8(v, looked, v);
+  step.keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(continuations));
+  return step;
+}
+
+__attribute__((target("avx2"))) inline bool isBad(__m256i bad) {
+  return _mm256_movemask_epi8(bad) != 0;
+}
+
+// The bytes of v that keep keeps, packed at w, eight bytes a store (up to eight bytes past
+// them are written); returns their end. As storeKept32, with the places of the four stores
+// from the counts of the kept bytes before each (not one after the other), and each half's
+// two shuffle lanes read in two loads.
+__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i v,
+                                                                        std::uint32_t keep,
+                                                                        unsigned char* w) {
+  typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
+  const auto lanesAt = [](const unsigned char* lanes) {
+    return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
+  };
+  const __m128d low =
+      _mm_loadh_pd(lanesAt(kKeptByteLanes.lanes[keep & 0xFFu]),
+                   reinterpret_cast<const double*>(kKeptByteLanes.upperLanes[(keep >> 8) & 0xFFu]));
+  const __m128d high =
+      _mm_loadh_pd(lanesAt(kKeptByteLanes.lanes[(keep >> 16) & 0xFFu]),
+                   reinterpret_cast<const double*>(kKeptByteLanes.upperLanes[keep >> 24]));
+  const __m256i packed =
+      _mm256_shuffle_epi8(v, _mm256_set_m128i(_mm_castpd_si128(high), _mm_castpd_si128(low)));
+  const __m128i p0 = _mm256_castsi256_si128(packed);
+  const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
+  *reinterpret_cast<AnyPlaceDouble*>(w + _mm_popcnt_u32(keep & 0xFFu)) = _mm_castsi128_pd(p0)[1];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w + _mm_popcnt_u32(keep & 0xFFFFu)), p1);
+  *reinterpret_cast<AnyPlaceDouble*>(w + _mm_popcnt_u32(keep & 0xFFFFFFu)) =
+      _mm_castsi128_pd(p1)[1];
+  return w + _mm_popcnt_u32(keep);
+}
+
+// The LFs of two vectors added to the byte counts.
+__attribute__((target("avx2"))) inline __m256i countLines(const ReadSteps& k, __m256i counts,
+                                                          __m256i v0, __m256i v1) {
+  counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v0, k.lf));
+  return _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v1, k.lf));
+}
+
+// The byte counts added to the four sums.
+__attribute__((target("avx2"))) inline __m256i addLines(__m256i lines, __m256i counts) {
+  return _mm256_add_epi64(lines, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
+}
+
+// A step of 32 bytes at p that looks at all 128 entries: written at o, p and o moved on, and
+// its LFs counted; false, and nothing moved, where the run ends before it.
+template <bool kCountLines>
+__attribute__((target("avx2,popcnt"))) inline bool wholeStep(const ReadSteps& k,
+                                                             const unsigned char*& p,
+                                                             unsigned char*& o, __m256i& counts) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const Step step = readStep<true>(k, v, next);
+  if (isBad(step.bad)) return false;
+  if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
+  o = packKept32(step.written, step.keep, o);
+  p += 32;
+  return true;
+}
+
+// A step of 32 bytes at p, v and next its bytes from p and p + 1, looked up in the 64 entries
+// of А..я and, where that stops it, in all 128: as wholeStep.
+template <bool kCountLines>
+__attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
+                                                              __m256i next, const unsigned char*& p,
+                                                              unsigned char*& o, __m256i& counts) {
+  const Step step = readStep<false>(k, v, next);
+  if (isBad(step.bad)) return wholeStep<kCountLines>(k, p, o, counts);
+  if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
+  o = packKept32(step.written, step.keep, o);
+  p += 32;
+  return true;
+}
+
+// Steps at a fixed stride, 64 bytes at a time where they can, and 32 at the end: a character
+// whose lead is a step's last byte is read whole in that step (its continuation byte is
+// looked at through the load one byte on) and its continuation is dropped from the next
+// step. Counts the LFs of the run into *lineFeeds when kCountLines, on the vector unit: each
+// byte of lines counts up to 254 before they are added up.
 template <bool kCountLines>
 __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
     const CyrillicBlockBytes& bytes, const unsigned char* from, std::size_t size,
     unsigned char** to, std::uint64_t* lineFeeds) {
+  // A continuation byte first is a stray one.
+  if (size < 33 || (from[0] & 0xC0) == 0x80) return 0;
   // The table from U+0410 on, U+0400..U+040F at its end: А..я, most of a Russian text, are
   // its first 64 entries.
   unsigned char rotated[128];
   std::memcpy(rotated, bytes.data() + 16, 112);
   std::memcpy(rotated + 112, bytes.data(), 16);
-  const TableShuffles block = loadTableShuffles(rotated);
-  __m256i lf = _mm256_set1_epi8('\n');
-  __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
-  __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
-  __m256i bit0 = _mm256_set1_epi8(0x40);
-  __m256i low6 = _mm256_set1_epi8(0x3F);
-  __m256i first = _mm256_set1_epi8(0x10);
-  __m256i beyondAt = _mm256_set1_epi8(0x40);
-  // Kept in registers, not made again in every step.
+  WholeTable whole;
+  whole.block = loadTableShuffles(rotated);
+  whole.bit0 = _mm256_set1_epi8(0x40);
+  whole.low6 = _mm256_set1_epi8(0x3F);
+  whole.first = _mm256_set1_epi8(0x10);
+  ReadSteps k;
+  k.letters = loadTableShuffles(rotated, 4);
+  k.lf = _mm256_set1_epi8('\n');
+  k.leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
+  k.leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
+  k.notContinuation = _mm256_set1_epi8(static_cast<char>(0xC0));
+  k.letterBase = _mm256_set1_epi8(static_cast<char>(0x90));
+  k.bit0Up = _mm256_set1_epi8(static_cast<char>(0x80));
+  k.whole = &whole;
+  // Made once, not again in every step (where they do not fit in registers, they are read
+  // from the stack).
   __asm__(""
-          : "+x"(lf), "+x"(leadMask), "+x"(leadBlock), "+x"(bit0), "+x"(low6), "+x"(first),
-            "+x"(beyondAt));
+          : "+x"(k.lf), "+x"(k.leadMask), "+x"(k.leadBlock), "+x"(k.notContinuation),
+            "+x"(k.letterBase), "+x"(k.bit0Up));
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
   unsigned char* o = *to;
-  std::uint64_t lines = 0;
-  // Whether the last step ended with a lead: the first byte of this one is its continuation.
-  std::uint32_t carried = 0;
-  // 33 bytes at hand: a character may start at the step's last byte.
-  while (end - p >= 33) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const std::uint32_t upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-    if ((upper | carried) == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-      if (kCountLines) {
-        lines += static_cast<std::uint64_t>(__builtin_popcount(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
+  __m256i lines = _mm256_setzero_si256();  // in four 64-bit sums
+  bool stopped = false;
+  // 65 bytes at hand: a character may start at the step's last byte. At most 127 steps
+  // before the line counts are added up.
+  while (!stopped && end - p >= 65) {
+    __m256i counts = _mm256_setzero_si256();
+    for (int steps = 127; steps > 0 && end - p >= 65; --steps) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      // ASCII to the step's end and one byte on: copied.
+      if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(v0, v1), next1)) == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), v1);
+        if (kCountLines) counts = countLines(k, counts, v0, v1);
+        p += 64;
+        o += 64;
+        continue;
       }
-      p += 32;
-      o += 32;
-      continue;
+      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      if (!letterStep<kCountLines>(k, v0, next0, p, o, counts) ||
+          !letterStep<kCountLines>(k, v1, next1, p, o, counts)) {
+        stopped = true;
+        break;
+      }
     }
-    const StepShape shape = shapeOf(v, upper, carried, leadMask, leadBlock);
-    const std::uint32_t leads = shape.leads;
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
-    // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
-    const __m256i index =
-        _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), bit0),
-                                        _mm256_and_si256(next, low6)),
-                        first);
-    const std::uint32_t beyond =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(index, beyondAt)));
-    const __m256i looked = (beyond & leads) == 0 ? pick64(block, index) : pick128(block, index);
-    const std::uint32_t lacking = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256())));
-    // Every character one the page has.
-    if (!shape.ok || (lacking & leads) != 0) break;
-    if (kCountLines) {
-      lines += static_cast<std::uint64_t>(__builtin_popcount(
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
-    }
-    const __m256i written = _mm256_blendv_epi8(v, looked, v);
-    o = storeKept32(written, ~shape.continuations, o);
-    carried = leads >> 31;
-    p += 32;
+    if (kCountLines) lines = addLines(lines, counts);
   }
-  // The last step's last character, its byte written: taken back if it is not whole.
-  if (carried != 0 && !endCarried(p)) --o;
+  if (!stopped) {
+    __m256i counts = _mm256_setzero_si256();
+    while (end - p >= 33 && wholeStep<kCountLines>(k, p, o, counts)) {
+    }
+    if (kCountLines) lines = addLines(lines, counts);
+  }
+  // A lead at the end of the last step: its continuation byte, checked, is in the run.
+  if (p != from && p[-1] >= 0xC0) ++p;
   *to = o;
-  if (kCountLines) *lineFeeds += lines;
+  if (kCountLines) {
+    const __m128i sum =
+        _mm_add_epi64(_mm256_castsi256_si128(lines), _mm256_extracti128_si256(lines, 1));
+    *lineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+                  static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+  }
   return static_cast<std::size_t>(p - from);
 }
 

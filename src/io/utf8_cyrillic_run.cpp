@@ -85,66 +85,104 @@ __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsign
   return static_cast<std::size_t>(p - from);
 }
 
+// The bytes of b where the top bit of mask's byte is set, else of a: the blend the
+// instruction makes, which reads the top bits alone. Written out, because the compiler turns
+// a mask it can see through (a shift, v itself) into a comparison first.
+__attribute__((target("avx2"))) inline __m256i blendByTop(__m256i a, __m256i b, __m256i mask) {
+  __m256i r;
+  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+}
+
+// pick64 (table_shuffles.h) with its blends written out.
+__attribute__((target("avx2"))) inline __m256i pickLetter(const TableShuffles& shuffles,
+                                                          __m256i v) {
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i pick0 = blendByTop(_mm256_shuffle_epi8(shuffles.table[0], v),
+                                   _mm256_shuffle_epi8(shuffles.table[1], v), bit4);
+  const __m256i pick1 = blendByTop(_mm256_shuffle_epi8(shuffles.table[2], v),
+                                   _mm256_shuffle_epi8(shuffles.table[3], v), bit4);
+  return blendByTop(pick0, pick1, bit5);
+}
+
 // What the steps that look at all 128 entries need, read from memory by each such step: the
 // steps of А..я alone keep their own in registers, and these would not fit there too.
 struct WholeTable {
   TableShuffles block;  // the page's bytes from U+0410 on, U+0400..U+040F at the end
-  __m256i bit0, low6, first;
+  __m256i leadMask, leadBlock, bit0, low6, first;
 };
 
 // The constants and tables of the reader's steps.
 struct ReadSteps {
   TableShuffles letters;  // the first four tables of the whole block's: А..я
-  __m256i lf, leadMask, leadBlock, notContinuation, letterBase, bit0Up;
+  // What a byte adds to the byte after it to index А..я (see letterShape), looked up by the
+  // byte less CF, at most 3.
+  __m256i letterBases, afterLast, lastBase;
+  __m256i lf, notContinuation;
   const WholeTable* whole;
+  const unsigned char (*lanes)[8];  // kKeptByteLanes's, in registers
+  const unsigned char (*upperLanes)[8];
 };
 
-// What a step of 32 bytes at p makes: bad has the top bit set in each byte that stops the
-// run there (a byte of the upper half that is not D0, D1 or a continuation byte after one, a
-// D0 or D1 not followed by a continuation byte, a character the table gives 0), written the
-// page's byte at each lead and the bytes of ASCII as they are, and keep the mask of the bytes
-// that are not continuation bytes.
+// What a step of 32 bytes at p makes: bad has the top bit set in some byte where the run
+// stops before the step, written has the page's byte at each lead and the bytes of ASCII as
+// they are, and keep is the mask of the bytes that are not continuation bytes.
 //
 // A step never looks back: it checks that each lead in it is followed by a continuation
 // byte, its last one's through the load one byte on, and that each continuation byte but
 // its first has a lead before it. The first has one when the step before ended with a lead
 // (that step checked it); where the step before was ASCII, it checked that the first byte is
 // too, and the run's first byte is checked before the first step.
-//
-// With kWhole the character is looked up in all 128 entries; else in the 64 of А..я alone,
-// and every other character of the block stops the step too (its index has its top bit
-// set, which the look-up gives 0 for).
 struct Step {
   __m256i bad;
   __m256i written;
   std::uint32_t keep;
 };
 
-template <bool kWhole>
-__attribute__((target("avx2"))) inline Step readStep(const ReadSteps& k, __m256i v, __m256i next) {
-  // Every lead of the block and every continuation byte.
-  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, k.leadMask), k.leadBlock);
+// A step of ASCII and А..я alone, the letters looked up in their 64 entries. Every byte
+// followed by a continuation byte must be a letter the page has: its index is the byte after
+// it plus 70 after D0 (90..BF, А..п, give 00..2F) or F0 after D1 (80..8F, р..я, give
+// 70..7F, the look-up reading the low six bits), and for any other pair it has its top bit
+// set, which the look-up gives 0 for (D0 80..8F and D1 90..BF, Ё, ё and the rest of the
+// block, give 80..FF, and any other byte adds 0 to the continuation byte after it). Every
+// lead must be followed by a continuation byte.
+__attribute__((target("avx2"))) inline Step letterShape(const ReadSteps& k, __m256i v,
+                                                        __m256i next) {
   const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
   const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
-  __m256i looked;
-  if (kWhole) {
-    // Read here, not kept from step to step.
-    const WholeTable* whole = k.whole;
-    __asm__("" : "+r"(whole));
-    // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
-    // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
-    const __m256i index =
-        _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), whole->bit0),
-                                        _mm256_and_si256(next, whole->low6)),
-                        whole->first);
-    looked = pick128(whole->block, index);
-  } else {
-    // The offset of А..я from U+0410 in the low six bits, the top bit set for the rest: the
-    // continuation less 0x90 after D0 (90..BF are А..п), less 0x10 after D1 (80..8F, р..я).
-    const __m256i index = _mm256_xor_si256(_mm256_sub_epi8(next, k.letterBase),
-                                           _mm256_and_si256(_mm256_slli_epi16(v, 7), k.bit0Up));
-    looked = pick64(k.letters, index);
-  }
+  const __m256i base = _mm256_shuffle_epi8(
+      k.letterBases, _mm256_min_epu8(_mm256_subs_epu8(v, k.afterLast), k.lastBase));
+  const __m256i looked = pickLetter(k.letters, _mm256_add_epi8(next, base));
+  // A lead (an upper-half byte that is no continuation byte) that nothing continues.
+  const __m256i unfinished = _mm256_andnot_si256(_mm256_or_si256(continuations, continued), v);
+  const __m256i wrong =
+      _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), continued);
+  Step step;
+  step.bad = _mm256_or_si256(unfinished, wrong);
+  step.written = blendByTop(v, looked, v);
+  step.keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(continuations));
+  return step;
+}
+
+// A step of ASCII and the whole block, looked up in all 128 entries: every byte of the upper
+// half is D0 or D1 followed by a continuation byte, or a continuation byte after one, and
+// every character one the page has.
+__attribute__((target("avx2"))) inline Step wholeShape(const ReadSteps& k, __m256i v,
+                                                       __m256i next) {
+  // Read here, not kept from step to step.
+  const WholeTable* whole = k.whole;
+  __asm__("" : "+r"(whole));
+  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, whole->leadMask), whole->leadBlock);
+  const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
+  const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
+  // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
+  // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
+  const __m256i index =
+      _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), whole->bit0),
+                                      _mm256_and_si256(next, whole->low6)),
+                      whole->first);
+  const __m256i looked = pick128(whole->block, index);
   const __m256i unpaired = _mm256_xor_si256(leads, continued);
   const __m256i stray = _mm256_andnot_si256(_mm256_or_si256(leads, continuations), v);
   const __m256i lacking =
@@ -164,29 +202,30 @@ __attribute__((target("avx2"))) inline bool isBad(__m256i bad) {
 // them are written); returns their end. As storeKept32, with the places of the four stores
 // from the counts of the kept bytes before each (not one after the other), and each half's
 // two shuffle lanes read in two loads.
-__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i v,
-                                                                        std::uint32_t keep,
-                                                                        unsigned char* w) {
+__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(
+    __m256i v, std::uint64_t keep, unsigned char* w, const unsigned char (*lanes)[8],
+    const unsigned char (*upperLanes)[8]) {
   typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
-  const auto lanesAt = [](const unsigned char* lanes) {
-    return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
-  };
+  const std::uint64_t b0 = keep & 0xFFu, b1 = (keep >> 8) & 0xFFu, b2 = (keep >> 16) & 0xFFu,
+                      b3 = keep >> 24;
   const __m128d low =
-      _mm_loadh_pd(lanesAt(kKeptByteLanes.lanes[keep & 0xFFu]),
-                   reinterpret_cast<const double*>(kKeptByteLanes.upperLanes[(keep >> 8) & 0xFFu]));
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes[b0]))),
+                   reinterpret_cast<const double*>(upperLanes[b1]));
   const __m128d high =
-      _mm_loadh_pd(lanesAt(kKeptByteLanes.lanes[(keep >> 16) & 0xFFu]),
-                   reinterpret_cast<const double*>(kKeptByteLanes.upperLanes[keep >> 24]));
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes[b2]))),
+                   reinterpret_cast<const double*>(upperLanes[b3]));
   const __m256i packed =
       _mm256_shuffle_epi8(v, _mm256_set_m128i(_mm_castpd_si128(high), _mm_castpd_si128(low)));
   const __m128i p0 = _mm256_castsi256_si128(packed);
   const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+  const std::uint64_t c8 = static_cast<std::uint64_t>(_mm_popcnt_u64(b0));
+  const std::uint64_t c16 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFu));
+  const std::uint64_t c24 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFFFu));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
-  *reinterpret_cast<AnyPlaceDouble*>(w + _mm_popcnt_u32(keep & 0xFFu)) = _mm_castsi128_pd(p0)[1];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(w + _mm_popcnt_u32(keep & 0xFFFFu)), p1);
-  *reinterpret_cast<AnyPlaceDouble*>(w + _mm_popcnt_u32(keep & 0xFFFFFFu)) =
-      _mm_castsi128_pd(p1)[1];
-  return w + _mm_popcnt_u32(keep);
+  *reinterpret_cast<AnyPlaceDouble*>(w + c8) = _mm_castsi128_pd(p0)[1];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w + c16), p1);
+  *reinterpret_cast<AnyPlaceDouble*>(w + c24) = _mm_castsi128_pd(p1)[1];
+  return w + _mm_popcnt_u64(keep);
 }
 
 // The LFs of two vectors added to the byte counts.
@@ -209,10 +248,10 @@ __attribute__((target("avx2,popcnt"))) inline bool wholeStep(const ReadSteps& k,
                                                              unsigned char*& o, __m256i& counts) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-  const Step step = readStep<true>(k, v, next);
+  const Step step = wholeShape(k, v, next);
   if (isBad(step.bad)) return false;
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
-  o = packKept32(step.written, step.keep, o);
+  o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
   p += 32;
   return true;
 }
@@ -223,10 +262,10 @@ template <bool kCountLines>
 __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
                                                               __m256i next, const unsigned char*& p,
                                                               unsigned char*& o, __m256i& counts) {
-  const Step step = readStep<false>(k, v, next);
+  const Step step = letterShape(k, v, next);
   if (isBad(step.bad)) return wholeStep<kCountLines>(k, p, o, counts);
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
-  o = packKept32(step.written, step.keep, o);
+  o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
   p += 32;
   return true;
 }
@@ -249,23 +288,29 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
   std::memcpy(rotated + 112, bytes.data(), 16);
   WholeTable whole;
   whole.block = loadTableShuffles(rotated);
+  whole.leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
+  whole.leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
   whole.bit0 = _mm256_set1_epi8(0x40);
   whole.low6 = _mm256_set1_epi8(0x3F);
   whole.first = _mm256_set1_epi8(0x10);
   ReadSteps k;
   k.letters = loadTableShuffles(rotated, 4);
+  k.letterBases =
+      _mm256_setr_epi8(0, 0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  k.afterLast = _mm256_set1_epi8(static_cast<char>(0xCF));
+  k.lastBase = _mm256_set1_epi8(3);
   k.lf = _mm256_set1_epi8('\n');
-  k.leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
-  k.leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
   k.notContinuation = _mm256_set1_epi8(static_cast<char>(0xC0));
-  k.letterBase = _mm256_set1_epi8(static_cast<char>(0x90));
-  k.bit0Up = _mm256_set1_epi8(static_cast<char>(0x80));
   k.whole = &whole;
+  k.lanes = kKeptByteLanes.lanes;
+  k.upperLanes = kKeptByteLanes.upperLanes;
+  __asm__("" : "+r"(k.lanes), "+r"(k.upperLanes));
   // Made once, not again in every step (where they do not fit in registers, they are read
   // from the stack).
   __asm__(""
-          : "+x"(k.lf), "+x"(k.leadMask), "+x"(k.leadBlock), "+x"(k.notContinuation),
-            "+x"(k.letterBase), "+x"(k.bit0Up));
+          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.lf),
+            "+x"(k.notContinuation));
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
   unsigned char* o = *to;

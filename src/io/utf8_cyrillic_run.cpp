@@ -16,6 +16,22 @@
 
 namespace glifon {
 
+CyrillicRunTable cyrillicRunTable(const CyrillicBlockBytes& bytes) {
+  CyrillicRunTable table;
+  std::memcpy(table.fromA.data(), bytes.data() + 16, 112);
+  std::memcpy(table.fromA.data() + 112, bytes.data(), 16);
+  // А..п at 0..47 and р..я at 48..63, each one byte after another (none past FF) and none 0
+  // (the page lacks none of them).
+  const auto isRun = [&table](int first, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (table.fromA[first] == 0 || table.fromA[first + i] != table.fromA[first] + i) return false;
+    }
+    return true;
+  };
+  table.lettersInTwoRuns = isRun(0, 48) && isRun(48, 16);
+  return table;
+}
+
 #if GLIFON_X86_CYRILLIC_RUN
 namespace {
 
@@ -119,6 +135,8 @@ struct ReadSteps {
   // What a byte adds to the byte after it to index А..я (see letterShape), looked up by the
   // byte less CF, at most 3.
   __m256i letterBases, afterLast, lastBase;
+  // For letters in two runs: what a letter's index adds to make its byte, looked up likewise.
+  __m256i runStarts;
   __m256i lf, notContinuation;
   const WholeTable* whole;
   const unsigned char (*lanes)[8];  // kKeptByteLanes's, in registers
@@ -147,17 +165,24 @@ struct Step {
 // set, which the look-up gives 0 for (D0 80..8F and D1 90..BF, Ё, ё and the rest of the
 // block, give 80..FF, and any other byte adds 0 to the continuation byte after it). Every
 // lead must be followed by a continuation byte.
+template <bool kTwoRuns>
 __attribute__((target("avx2"))) inline Step letterShape(const ReadSteps& k, __m256i v,
                                                         __m256i next) {
   const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
   const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
-  const __m256i base = _mm256_shuffle_epi8(
-      k.letterBases, _mm256_min_epu8(_mm256_subs_epu8(v, k.afterLast), k.lastBase));
-  const __m256i looked = pickLetter(k.letters, _mm256_add_epi8(next, base));
+  const __m256i lead = _mm256_min_epu8(_mm256_subs_epu8(v, k.afterLast), k.lastBase);
+  const __m256i index = _mm256_add_epi8(next, _mm256_shuffle_epi8(k.letterBases, lead));
   // A lead (an upper-half byte that is no continuation byte) that nothing continues.
   const __m256i unfinished = _mm256_andnot_si256(_mm256_or_si256(continuations, continued), v);
-  const __m256i wrong =
-      _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), continued);
+  __m256i looked, wrong;
+  if (kTwoRuns) {
+    // Every letter of the page's: its byte is its index plus what its run adds.
+    looked = _mm256_add_epi8(index, _mm256_shuffle_epi8(k.runStarts, lead));
+    wrong = _mm256_and_si256(index, continued);
+  } else {
+    looked = pickLetter(k.letters, index);
+    wrong = _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), continued);
+  }
   Step step;
   step.bad = _mm256_or_si256(unfinished, wrong);
   step.written = blendByTop(v, looked, v);
@@ -258,11 +283,11 @@ __attribute__((target("avx2,popcnt"))) inline bool wholeStep(const ReadSteps& k,
 
 // A step of 32 bytes at p, v and next its bytes from p and p + 1, looked up in the 64 entries
 // of А..я and, where that stops it, in all 128: as wholeStep.
-template <bool kCountLines>
+template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
                                                               __m256i next, const unsigned char*& p,
                                                               unsigned char*& o, __m256i& counts) {
-  const Step step = letterShape(k, v, next);
+  const Step step = letterShape<kTwoRuns>(k, v, next);
   if (isBad(step.bad)) return wholeStep<kCountLines>(k, p, o, counts);
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
@@ -275,17 +300,13 @@ __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k
 // looked at through the load one byte on) and its continuation is dropped from the next
 // step. Counts the LFs of the run into *lineFeeds when kCountLines, on the vector unit: each
 // byte of lines counts up to 254 before they are added up.
-template <bool kCountLines>
+template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
-    const CyrillicBlockBytes& bytes, const unsigned char* from, std::size_t size,
-    unsigned char** to, std::uint64_t* lineFeeds) {
+    const CyrillicRunTable& table, const unsigned char* from, std::size_t size, unsigned char** to,
+    std::uint64_t* lineFeeds) {
   // A continuation byte first is a stray one.
   if (size < 33 || (from[0] & 0xC0) == 0x80) return 0;
-  // The table from U+0410 on, U+0400..U+040F at its end: А..я, most of a Russian text, are
-  // its first 64 entries.
-  unsigned char rotated[128];
-  std::memcpy(rotated, bytes.data() + 16, 112);
-  std::memcpy(rotated + 112, bytes.data(), 16);
+  const unsigned char* const rotated = table.fromA.data();
   WholeTable whole;
   whole.block = loadTableShuffles(rotated);
   whole.leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
@@ -298,6 +319,11 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
   k.letterBases =
       _mm256_setr_epi8(0, 0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // А (index 00) and р (index 70) are the runs' first bytes.
+  const char startD0 = static_cast<char>(rotated[0]);
+  const char startD1 = static_cast<char>(rotated[48] - 0x70);
+  k.runStarts = _mm256_setr_epi8(0, startD0, startD1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 startD0, startD1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   k.afterLast = _mm256_set1_epi8(static_cast<char>(0xCF));
   k.lastBase = _mm256_set1_epi8(3);
   k.lf = _mm256_set1_epi8('\n');
@@ -309,7 +335,7 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
   // Made once, not again in every step (where they do not fit in registers, they are read
   // from the stack).
   __asm__(""
-          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.lf),
+          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.runStarts), "+x"(k.lf),
             "+x"(k.notContinuation));
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
@@ -334,8 +360,8 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
         continue;
       }
       const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-      if (!letterStep<kCountLines>(k, v0, next0, p, o, counts) ||
-          !letterStep<kCountLines>(k, v1, next1, p, o, counts)) {
+      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, o, counts) ||
+          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, o, counts)) {
         stopped = true;
         break;
       }
@@ -360,13 +386,17 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
   return static_cast<std::size_t>(p - from);
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicBlockBytes& bytes,
+__attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicRunTable& table,
                                                                  const unsigned char* from,
                                                                  std::size_t size,
                                                                  unsigned char** to,
                                                                  std::uint64_t* lineFeeds) {
-  return lineFeeds != nullptr ? readRunSteps<true>(bytes, from, size, to, lineFeeds)
-                              : readRunSteps<false>(bytes, from, size, to, nullptr);
+  if (table.lettersInTwoRuns) {
+    return lineFeeds != nullptr ? readRunSteps<true, true>(table, from, size, to, lineFeeds)
+                                : readRunSteps<false, true>(table, from, size, to, nullptr);
+  }
+  return lineFeeds != nullptr ? readRunSteps<true, false>(table, from, size, to, lineFeeds)
+                              : readRunSteps<false, false>(table, from, size, to, nullptr);
 }
 
 bool haveAvx2() {
@@ -376,9 +406,9 @@ bool haveAvx2() {
 
 }  // namespace
 
-std::size_t readCyrillicRun(const CyrillicBlockBytes& bytes, const unsigned char* from,
+std::size_t readCyrillicRun(const CyrillicRunTable& table, const unsigned char* from,
                             std::size_t size, unsigned char** to, std::uint64_t* lineFeeds) {
-  return haveAvx2() ? readRunVector(bytes, from, size, to, lineFeeds) : 0;
+  return haveAvx2() ? readRunVector(table, from, size, to, lineFeeds) : 0;
 }
 
 std::size_t measureCyrillicRun(const unsigned char* from, std::size_t size,
@@ -390,7 +420,7 @@ bool cyrillicRunsAreVectorised() { return haveAvx2(); }
 
 #else
 
-std::size_t readCyrillicRun(const CyrillicBlockBytes&, const unsigned char*, std::size_t,
+std::size_t readCyrillicRun(const CyrillicRunTable&, const unsigned char*, std::size_t,
                             unsigned char**, std::uint64_t*) {
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "io/utf8_cyrillic_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -29,6 +30,10 @@ CyrillicRunTable cyrillicRunTable(const CyrillicBlockBytes& bytes) {
     return true;
   };
   table.lettersInTwoRuns = isRun(0, 48) && isRun(48, 16);
+  // What the index of a letter after D0 (А, 00, on) and after D1 (р, 70, on) adds to make its
+  // byte, at 1 and 2, as the steps look them up.
+  table.runStarts[1] = table.fromA[0];
+  table.runStarts[2] = static_cast<unsigned char>(table.fromA[48] - 0x70);
   return table;
 }
 
@@ -122,23 +127,35 @@ __attribute__((target("avx2"))) inline __m256i pickLetter(const TableShuffles& s
   return blendByTop(pick0, pick1, bit5);
 }
 
-// What the steps that look at all 128 entries need, read from memory by each such step: the
-// steps of А..я alone keep their own in registers, and these would not fit there too.
-struct WholeTable {
-  TableShuffles block;  // the page's bytes from U+0410 on, U+0400..U+040F at the end
-  __m256i leadMask, leadBlock, bit0, low6, first;
+// The constants of the steps, as 32-byte vectors in memory (one load each).
+struct alignas(32) StepConstant {
+  unsigned char bytes[32];
 };
+constexpr StepConstant everyByte(unsigned char b) {
+  StepConstant c{};
+  for (unsigned char& x : c.bytes) x = b;
+  return c;
+}
+// What a byte adds to the byte after it to index А..я (see letterShape), looked up by the
+// byte less CF, at most 3.
+constexpr StepConstant kLetterBases = {{0, 0x70, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0x70, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr StepConstant kAfterLast = everyByte(0xCF), kLastBase = everyByte(3),
+                       kLineFeed = everyByte('\n'), kNotContinuation = everyByte(0xC0),
+                       kLeadMask = everyByte(0xFE), kLeadBlock = everyByte(0xD0),
+                       kBit0 = everyByte(0x40), kLow6 = everyByte(0x3F), kFirst = everyByte(0x10);
+
+__attribute__((target("avx2"))) inline __m256i loadConstant(const StepConstant& c) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(c.bytes));
+}
 
 // The constants and tables of the reader's steps.
 struct ReadSteps {
   TableShuffles letters;  // the first four tables of the whole block's: А..я
-  // What a byte adds to the byte after it to index А..я (see letterShape), looked up by the
-  // byte less CF, at most 3.
   __m256i letterBases, afterLast, lastBase;
   // For letters in two runs: what a letter's index adds to make its byte, looked up likewise.
   __m256i runStarts;
   __m256i lf, notContinuation;
-  const WholeTable* whole;
   const unsigned char (*lanes)[8];  // kKeptByteLanes's, in registers
   const unsigned char (*upperLanes)[8];
 };
@@ -193,21 +210,20 @@ __attribute__((target("avx2"))) inline Step letterShape(const ReadSteps& k, __m2
 // A step of ASCII and the whole block, looked up in all 128 entries: every byte of the upper
 // half is D0 or D1 followed by a continuation byte, or a continuation byte after one, and
 // every character one the page has.
-__attribute__((target("avx2"))) inline Step wholeShape(const ReadSteps& k, __m256i v,
+__attribute__((target("avx2"))) inline Step wholeShape(const CyrillicRunTable& table, __m256i v,
                                                        __m256i next) {
-  // Read here, not kept from step to step.
-  const WholeTable* whole = k.whole;
-  __asm__("" : "+r"(whole));
-  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, whole->leadMask), whole->leadBlock);
-  const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
-  const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
+  const __m256i notContinuation = loadConstant(kNotContinuation);
+  const __m256i leads =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, loadConstant(kLeadMask)), loadConstant(kLeadBlock));
+  const __m256i continued = _mm256_cmpgt_epi8(notContinuation, next);
+  const __m256i continuations = _mm256_cmpgt_epi8(notContinuation, v);
   // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
   // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
-  const __m256i index =
-      _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), whole->bit0),
-                                      _mm256_and_si256(next, whole->low6)),
-                      whole->first);
-  const __m256i looked = pick128(whole->block, index);
+  const __m256i index = _mm256_sub_epi8(
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), loadConstant(kBit0)),
+                      _mm256_and_si256(next, loadConstant(kLow6))),
+      loadConstant(kFirst));
+  const __m256i looked = pick128(loadTableShuffles(table.fromA.data()), index);
   const __m256i unpaired = _mm256_xor_si256(leads, continued);
   const __m256i stray = _mm256_andnot_si256(_mm256_or_si256(leads, continuations), v);
   const __m256i lacking =
@@ -260,20 +276,61 @@ __attribute__((target("avx2"))) inline __m256i countLines(const ReadSteps& k, __
   return _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v1, k.lf));
 }
 
-// The byte counts added to the four sums.
-__attribute__((target("avx2"))) inline __m256i addLines(__m256i lines, __m256i counts) {
-  return _mm256_add_epi64(lines, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
+// The places where the kept-bytes tables are, in registers.
+struct KeptLanes {
+  const unsigned char (*lanes)[8];
+  const unsigned char (*upperLanes)[8];
+};
+
+inline KeptLanes keptLanes() {
+  KeptLanes lanes{kKeptByteLanes.lanes, kKeptByteLanes.upperLanes};
+  __asm__("" : "+r"(lanes.lanes), "+r"(lanes.upperLanes));
+  return lanes;
 }
 
-// A step of 32 bytes at p that looks at all 128 entries: written at o, p and o moved on, and
-// its LFs counted; false, and nothing moved, where the run ends before it.
+// The LFs counted in byte lanes added to *lines.
+__attribute__((target("avx2"))) inline void addLineCounts(std::uint64_t* lines, __m256i counts) {
+  const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  const __m128i sum =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  *lines += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+            static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+}
+
+// Steps of 32 bytes from p that look at all 128 entries, written at *o, as long as they read
+// and at most steps of them; returns where they stopped. Adds their LFs to *lines when
+// kCountLines. Not inlined into the rounds of letters, whose registers it would take.
 template <bool kCountLines>
-__attribute__((target("avx2,popcnt"))) inline bool wholeStep(const ReadSteps& k,
-                                                             const unsigned char*& p,
-                                                             unsigned char*& o, __m256i& counts) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-  const Step step = wholeShape(k, v, next);
+__attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps(
+    const CyrillicRunTable& table, const unsigned char* p, const unsigned char* end,
+    unsigned char** o, std::uint64_t* lines, std::size_t steps) {
+  const KeptLanes kept = keptLanes();
+  const __m256i lf = loadConstant(kLineFeed);
+  unsigned char* w = *o;
+  __m256i counts = _mm256_setzero_si256();
+  // 33 bytes at hand: a character may start at the step's last byte. At most 254 steps.
+  for (steps = std::min<std::size_t>(steps, 254); steps > 0 && end - p >= 33; --steps) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const Step step = wholeShape(table, v, next);
+    if (isBad(step.bad)) break;
+    if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, lf));
+    w = packKept32(step.written, step.keep, w, kept.lanes, kept.upperLanes);
+    p += 32;
+  }
+  *o = w;
+  if (kCountLines) addLineCounts(lines, counts);
+  return p;
+}
+
+// A step of 32 bytes at p, v and next its bytes from p and p + 1, read with the letters alone:
+// written at o, p and o moved on, and its LFs counted; false, and nothing moved, where the
+// step holds anything else.
+template <bool kCountLines, bool kTwoRuns>
+__attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
+                                                              __m256i next, const unsigned char*& p,
+                                                              unsigned char*& o, __m256i& counts) {
+  const Step step = letterShape<kTwoRuns>(k, v, next);
   if (isBad(step.bad)) return false;
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
@@ -281,108 +338,88 @@ __attribute__((target("avx2,popcnt"))) inline bool wholeStep(const ReadSteps& k,
   return true;
 }
 
-// A step of 32 bytes at p, v and next its bytes from p and p + 1, looked up in the 64 entries
-// of А..я and, where that stops it, in all 128: as wholeStep.
+// Rounds of two steps from p, read with the letters alone, written at *o, until one does
+// not read or fewer than 65 bytes are left (a character may start at the round's last byte);
+// returns where they stopped. Adds their LFs to *lines when kCountLines, counted in byte
+// lanes for at most 127 rounds at a time.
 template <bool kCountLines, bool kTwoRuns>
-__attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
-                                                              __m256i next, const unsigned char*& p,
-                                                              unsigned char*& o, __m256i& counts) {
-  const Step step = letterShape<kTwoRuns>(k, v, next);
-  if (isBad(step.bad)) return wholeStep<kCountLines>(k, p, o, counts);
-  if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
-  o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
-  p += 32;
-  return true;
+__attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRounds(
+    const CyrillicRunTable& table, const unsigned char* p, const unsigned char* end,
+    unsigned char** o, std::uint64_t* lines) {
+  ReadSteps k;
+  k.letters = loadTableShuffles(table.fromA.data(), 4);
+  k.letterBases = loadConstant(kLetterBases);
+  k.runStarts = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.runStarts.data())));
+  k.afterLast = loadConstant(kAfterLast);
+  k.lastBase = loadConstant(kLastBase);
+  k.lf = loadConstant(kLineFeed);
+  k.notContinuation = loadConstant(kNotContinuation);
+  const KeptLanes kept = keptLanes();
+  k.lanes = kept.lanes;
+  k.upperLanes = kept.upperLanes;
+  // Loaded once, not again in every step (where they do not fit in registers, they are read
+  // from the stack).
+  __asm__(""
+          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.runStarts), "+x"(k.lf),
+            "+x"(k.notContinuation));
+  unsigned char* w = *o;
+  bool stopped = false;
+  while (!stopped && end - p >= 65) {
+    __m256i counts = _mm256_setzero_si256();
+    for (int rounds = 127; rounds > 0 && end - p >= 65; --rounds) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      // ASCII to the round's end and one byte on: copied.
+      if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(v0, v1), next1)) == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 32), v1);
+        if (kCountLines) counts = countLines(k, counts, v0, v1);
+        p += 64;
+        w += 64;
+        continue;
+      }
+      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts) ||
+          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts)) {
+        stopped = true;
+        break;
+      }
+    }
+    if (kCountLines) addLineCounts(lines, counts);
+  }
+  *o = w;
+  return p;
 }
 
-// Steps at a fixed stride, 64 bytes at a time where they can, and 32 at the end: a character
-// whose lead is a step's last byte is read whole in that step (its continuation byte is
-// looked at through the load one byte on) and its continuation is dropped from the next
-// step. Counts the LFs of the run into *lineFeeds when kCountLines, on the vector unit: each
-// byte of lines counts up to 254 before they are added up.
+// Steps at a fixed stride: a character whose lead is a step's last byte is read whole in that
+// step (its continuation byte is looked at through the load one byte on) and its continuation
+// is dropped from the next step. Rounds of letters where they read; where one stops, the
+// steps that look at all 128 entries take over for two steps, and the rounds go on after
+// them. Counts the LFs of the run into *lineFeeds when kCountLines.
 template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
     const CyrillicRunTable& table, const unsigned char* from, std::size_t size, unsigned char** to,
     std::uint64_t* lineFeeds) {
   // A continuation byte first is a stray one.
   if (size < 33 || (from[0] & 0xC0) == 0x80) return 0;
-  const unsigned char* const rotated = table.fromA.data();
-  WholeTable whole;
-  whole.block = loadTableShuffles(rotated);
-  whole.leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
-  whole.leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
-  whole.bit0 = _mm256_set1_epi8(0x40);
-  whole.low6 = _mm256_set1_epi8(0x3F);
-  whole.first = _mm256_set1_epi8(0x10);
-  ReadSteps k;
-  k.letters = loadTableShuffles(rotated, 4);
-  k.letterBases =
-      _mm256_setr_epi8(0, 0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                       0x70, static_cast<char>(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  // А (index 00) and р (index 70) are the runs' first bytes.
-  const char startD0 = static_cast<char>(rotated[0]);
-  const char startD1 = static_cast<char>(rotated[48] - 0x70);
-  k.runStarts = _mm256_setr_epi8(0, startD0, startD1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 startD0, startD1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  k.afterLast = _mm256_set1_epi8(static_cast<char>(0xCF));
-  k.lastBase = _mm256_set1_epi8(3);
-  k.lf = _mm256_set1_epi8('\n');
-  k.notContinuation = _mm256_set1_epi8(static_cast<char>(0xC0));
-  k.whole = &whole;
-  k.lanes = kKeptByteLanes.lanes;
-  k.upperLanes = kKeptByteLanes.upperLanes;
-  __asm__("" : "+r"(k.lanes), "+r"(k.upperLanes));
-  // Made once, not again in every step (where they do not fit in registers, they are read
-  // from the stack).
-  __asm__(""
-          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.runStarts), "+x"(k.lf),
-            "+x"(k.notContinuation));
   const unsigned char* p = from;
   const unsigned char* const end = from + size;
-  unsigned char* o = *to;
-  __m256i lines = _mm256_setzero_si256();  // in four 64-bit sums
-  bool stopped = false;
-  // 65 bytes at hand: a character may start at the step's last byte. At most 127 steps
-  // before the line counts are added up.
-  while (!stopped && end - p >= 65) {
-    __m256i counts = _mm256_setzero_si256();
-    for (int steps = 127; steps > 0 && end - p >= 65; --steps) {
-      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
-      // ASCII to the step's end and one byte on: copied.
-      if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(v0, v1), next1)) == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), v1);
-        if (kCountLines) counts = countLines(k, counts, v0, v1);
-        p += 64;
-        o += 64;
-        continue;
-      }
-      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, o, counts) ||
-          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, o, counts)) {
-        stopped = true;
-        break;
-      }
+  std::uint64_t lines = 0;
+  for (;;) {
+    p = letterRounds<kCountLines, kTwoRuns>(table, p, end, to, &lines);
+    if (end - p < 65) {
+      p = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
+      break;
     }
-    if (kCountLines) lines = addLines(lines, counts);
-  }
-  if (!stopped) {
-    __m256i counts = _mm256_setzero_si256();
-    while (end - p >= 33 && wholeStep<kCountLines>(k, p, o, counts)) {
-    }
-    if (kCountLines) lines = addLines(lines, counts);
+    const unsigned char* const past = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
+    if (past == p) break;
+    p = past;
   }
   // A lead at the end of the last step: its continuation byte, checked, is in the run.
   if (p != from && p[-1] >= 0xC0) ++p;
-  *to = o;
-  if (kCountLines) {
-    const __m128i sum =
-        _mm_add_epi64(_mm256_castsi256_si128(lines), _mm256_extracti128_si256(lines, 1));
-    *lineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
-                  static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
-  }
+  if (kCountLines) *lineFeeds += lines;
   return static_cast<std::size_t>(p - from);
 }
 

@@ -35,6 +35,9 @@ struct CyrillicRunTable {
   // in cp866, Windows-1251 and ISO 8859-5): a letter's byte is then its place in the run plus
   // the run's first byte, and no table is looked at.
   bool lettersInTwoRuns = false;
+  // For letters in two runs: at 1 what the index of a letter after D0 adds to make its byte,
+  // at 2 the same after D1.
+  std::array<unsigned char, 16> runStarts{};
 };
 
 CyrillicRunTable cyrillicRunTable(const CyrillicBlockBytes& bytes);

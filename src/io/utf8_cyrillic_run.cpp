@@ -393,6 +393,15 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   return p;
 }
 
+// Whether the 32 bytes at p hold a lead (C0..FF) other than D0 and D1.
+__attribute__((target("avx2"))) inline bool holdsOtherLead(const unsigned char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i leads = _mm256_and_si256(v, _mm256_add_epi8(v, v));  // top two bits set
+  const __m256i blockLeads =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, loadConstant(kLeadMask)), loadConstant(kLeadBlock));
+  return _mm256_movemask_epi8(_mm256_andnot_si256(blockLeads, leads)) != 0;
+}
+
 // Steps at a fixed stride: a character whose lead is a step's last byte is read whole in that
 // step (its continuation byte is looked at through the load one byte on) and its continuation
 // is dropped from the next step. Rounds of letters where they read; where one stops, the
@@ -413,6 +422,9 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
       p = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
       break;
     }
+    // A step with a lead of another block (such as « or —) reads no better with the whole
+    // block.
+    if (holdsOtherLead(p)) break;
     const unsigned char* const past = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
     if (past == p) break;
     p = past;

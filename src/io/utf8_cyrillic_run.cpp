@@ -404,9 +404,9 @@ __attribute__((target("avx2"))) inline bool holdsOtherLead(const unsigned char* 
 
 // Steps at a fixed stride: a character whose lead is a step's last byte is read whole in that
 // step (its continuation byte is looked at through the load one byte on) and its continuation
-// is dropped from the next step. Rounds of letters where they read; where one stops, the
-// steps that look at all 128 entries take over for two steps, and the rounds go on after
-// them. Counts the LFs of the run into *lineFeeds when kCountLines.
+// is dropped from the next step. Rounds of letters where they read; where one stops, a step
+// that looks at all 128 entries is tried, and the rounds go on after it. Counts the LFs of the
+// run into *lineFeeds when kCountLines.
 template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
     const CyrillicRunTable& table, const unsigned char* from, std::size_t size, unsigned char** to,
@@ -425,7 +425,7 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
     // A step with a lead of another block (such as « or —) reads no better with the whole
     // block.
     if (holdsOtherLead(p)) break;
-    const unsigned char* const past = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
+    const unsigned char* const past = wholeSteps<kCountLines>(table, p, end, to, &lines, 1);
     if (past == p) break;
     p = past;
   }

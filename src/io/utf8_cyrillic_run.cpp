@@ -156,8 +156,7 @@ struct ReadSteps {
   // For letters in two runs: what a letter's index adds to make its byte, looked up likewise.
   __m256i runStarts;
   __m256i lf, notContinuation;
-  const unsigned char (*lanes)[8];  // kKeptByteLanes's, in registers
-  const unsigned char (*upperLanes)[8];
+  const KeptByteLanes* kept;  // kKeptByteLanes, its place in a register
 };
 
 // What a step of 32 bytes at p makes: bad has the top bit set in some byte where the run
@@ -243,18 +242,19 @@ __attribute__((target("avx2"))) inline bool isBad(__m256i bad) {
 // them are written); returns their end. As storeKept32, with the places of the four stores
 // from the counts of the kept bytes before each (not one after the other), and each half's
 // two shuffle lanes read in two loads.
-__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(
-    __m256i v, std::uint64_t keep, unsigned char* w, const unsigned char (*lanes)[8],
-    const unsigned char (*upperLanes)[8]) {
+__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i v,
+                                                                        std::uint64_t keep,
+                                                                        unsigned char* w,
+                                                                        const KeptByteLanes* kept) {
   typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
   const std::uint64_t b0 = keep & 0xFFu, b1 = (keep >> 8) & 0xFFu, b2 = (keep >> 16) & 0xFFu,
                       b3 = keep >> 24;
-  const __m128d low =
-      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes[b0]))),
-                   reinterpret_cast<const double*>(upperLanes[b1]));
-  const __m128d high =
-      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes[b2]))),
-                   reinterpret_cast<const double*>(upperLanes[b3]));
+  const __m128d low = _mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kept->lanes[b0]))),
+      reinterpret_cast<const double*>(kept->upperLanes[b1]));
+  const __m128d high = _mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kept->lanes[b2]))),
+      reinterpret_cast<const double*>(kept->upperLanes[b3]));
   const __m256i packed =
       _mm256_shuffle_epi8(v, _mm256_set_m128i(_mm_castpd_si128(high), _mm_castpd_si128(low)));
   const __m128i p0 = _mm256_castsi256_si128(packed);
@@ -277,15 +277,11 @@ __attribute__((target("avx2"))) inline __m256i countLines(const ReadSteps& k, __
 }
 
 // The places where the kept-bytes tables are, in registers.
-struct KeptLanes {
-  const unsigned char (*lanes)[8];
-  const unsigned char (*upperLanes)[8];
-};
-
-inline KeptLanes keptLanes() {
-  KeptLanes lanes{kKeptByteLanes.lanes, kKeptByteLanes.upperLanes};
-  __asm__("" : "+r"(lanes.lanes), "+r"(lanes.upperLanes));
-  return lanes;
+// kKeptByteLanes, its place in a register (both halves of the table at offsets from it).
+inline const KeptByteLanes* keptLanes() {
+  const KeptByteLanes* kept = &kKeptByteLanes;
+  __asm__("" : "+r"(kept));
+  return kept;
 }
 
 // The LFs counted in byte lanes added to *lines.
@@ -304,7 +300,7 @@ template <bool kCountLines>
 __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps(
     const CyrillicRunTable& table, const unsigned char* p, const unsigned char* end,
     unsigned char** o, std::uint64_t* lines, std::size_t steps) {
-  const KeptLanes kept = keptLanes();
+  const KeptByteLanes* const kept = keptLanes();
   const __m256i lf = loadConstant(kLineFeed);
   unsigned char* w = *o;
   __m256i counts = _mm256_setzero_si256();
@@ -315,7 +311,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps
     const Step step = wholeShape(table, v, next);
     if (isBad(step.bad)) break;
     if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, lf));
-    w = packKept32(step.written, step.keep, w, kept.lanes, kept.upperLanes);
+    w = packKept32(step.written, step.keep, w, kept);
     p += 32;
   }
   *o = w;
@@ -333,7 +329,7 @@ __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k
   const Step step = letterShape<kTwoRuns>(k, v, next);
   if (isBad(step.bad)) return false;
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
-  o = packKept32(step.written, step.keep, o, k.lanes, k.upperLanes);
+  o = packKept32(step.written, step.keep, o, k.kept);
   p += 32;
   return true;
 }
@@ -355,9 +351,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   k.lastBase = loadConstant(kLastBase);
   k.lf = loadConstant(kLineFeed);
   k.notContinuation = loadConstant(kNotContinuation);
-  const KeptLanes kept = keptLanes();
-  k.lanes = kept.lanes;
-  k.upperLanes = kept.upperLanes;
+  k.kept = keptLanes();
   // Loaded once, not again in every step (where they do not fit in registers, they are read
   // from the stack).
   __asm__(""

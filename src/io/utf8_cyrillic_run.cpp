@@ -1,5 +1,6 @@
 #include "io/utf8_cyrillic_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,26 @@
 #endif
 
 namespace glifon {
+
+CyrillicRunTable cyrillicRunTable(const CyrillicBlockBytes& bytes) {
+  CyrillicRunTable table;
+  std::memcpy(table.fromA.data(), bytes.data() + 16, 112);
+  std::memcpy(table.fromA.data() + 112, bytes.data(), 16);
+  // А..п at 0..47 and р..я at 48..63, each one byte after another (none past FF) and none 0
+  // (the page lacks none of them).
+  const auto isRun = [&table](int first, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (table.fromA[first] == 0 || table.fromA[first + i] != table.fromA[first] + i) return false;
+    }
+    return true;
+  };
+  table.lettersInTwoRuns = isRun(0, 48) && isRun(48, 16);
+  // What the index of a letter after D0 (А, 00, on) and after D1 (р, 70, on) adds to make its
+  // byte, at 1 and 2, as the steps look them up.
+  table.runStarts[1] = table.fromA[0];
+  table.runStarts[2] = static_cast<unsigned char>(table.fromA[48] - 0x70);
+  return table;
+}
 
 #if GLIFON_X86_CYRILLIC_RUN
 namespace {
@@ -85,90 +106,340 @@ __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsign
   return static_cast<std::size_t>(p - from);
 }
 
-// Steps of 32 bytes at a fixed stride: a character whose lead is a step's last byte is read
-// whole in that step (its continuation byte is looked at through the load one byte on) and
-// its continuation is dropped from the next step, which checks it. Counts the LFs of the run
-// into *lineFeeds when that is not null.
+// The bytes of b where the top bit of mask's byte is set, else of a: the blend the
+// instruction makes, which reads the top bits alone. Written out, because the compiler turns
+// a mask it can see through (a shift, v itself) into a comparison first.
+__attribute__((target("avx2"))) inline __m256i blendByTop(__m256i a, __m256i b, __m256i mask) {
+  __m256i r;
+  __asm__("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+}
+
+// pick64 (table_shuffles.h) with its blends written out.
+__attribute__((target("avx2"))) inline __m256i pickLetter(const TableShuffles& shuffles,
+                                                          __m256i v) {
+  const __m256i bit4 = _mm256_slli_epi16(v, 3);
+  const __m256i bit5 = _mm256_slli_epi16(v, 2);
+  const __m256i pick0 = blendByTop(_mm256_shuffle_epi8(shuffles.table[0], v),
+                                   _mm256_shuffle_epi8(shuffles.table[1], v), bit4);
+  const __m256i pick1 = blendByTop(_mm256_shuffle_epi8(shuffles.table[2], v),
+                                   _mm256_shuffle_epi8(shuffles.table[3], v), bit4);
+  return blendByTop(pick0, pick1, bit5);
+}
+
+// The constants of the steps, as 32-byte vectors in memory (one load each).
+struct alignas(32) StepConstant {
+  unsigned char bytes[32];
+};
+constexpr StepConstant everyByte(unsigned char b) {
+  StepConstant c{};
+  for (unsigned char& x : c.bytes) x = b;
+  return c;
+}
+// What a byte adds to the byte after it to index А..я (see letterShape), looked up by the
+// byte less CF, at most 3.
+constexpr StepConstant kLetterBases = {{0, 0x70, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0x70, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr StepConstant kAfterLast = everyByte(0xCF), kLastBase = everyByte(3),
+                       kLineFeed = everyByte('\n'), kNotContinuation = everyByte(0xC0),
+                       kLeadMask = everyByte(0xFE), kLeadBlock = everyByte(0xD0),
+                       kBit0 = everyByte(0x40), kLow6 = everyByte(0x3F), kFirst = everyByte(0x10);
+
+__attribute__((target("avx2"))) inline __m256i loadConstant(const StepConstant& c) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(c.bytes));
+}
+
+// The constants and tables of the reader's steps.
+struct ReadSteps {
+  TableShuffles letters;  // the first four tables of the whole block's: А..я
+  __m256i letterBases, afterLast, lastBase;
+  // For letters in two runs: what a letter's index adds to make its byte, looked up likewise.
+  __m256i runStarts;
+  __m256i lf, notContinuation;
+  const KeptByteLanes* kept;  // kKeptByteLanes, its place in a register
+};
+
+// What a step of 32 bytes at p makes: bad has the top bit set in some byte where the run
+// stops before the step, written has the page's byte at each lead and the bytes of ASCII as
+// they are, and keep is the mask of the bytes that are not continuation bytes.
+//
+// A step never looks back: it checks that each lead in it is followed by a continuation
+// byte, its last one's through the load one byte on, and that each continuation byte but
+// its first has a lead before it. The first has one when the step before ended with a lead
+// (that step checked it); where the step before was ASCII, it checked that the first byte is
+// too, and the run's first byte is checked before the first step.
+struct Step {
+  __m256i bad;
+  __m256i written;
+  std::uint32_t keep;
+};
+
+// A step of ASCII and А..я alone, the letters looked up in their 64 entries. Every byte
+// followed by a continuation byte must be a letter the page has: its index is the byte after
+// it plus 70 after D0 (90..BF, А..п, give 00..2F) or F0 after D1 (80..8F, р..я, give
+// 70..7F, the look-up reading the low six bits), and for any other pair it has its top bit
+// set, which the look-up gives 0 for (D0 80..8F and D1 90..BF, Ё, ё and the rest of the
+// block, give 80..FF, and any other byte adds 0 to the continuation byte after it). Every
+// lead must be followed by a continuation byte.
+template <bool kTwoRuns>
+__attribute__((target("avx2"))) inline Step letterShape(const ReadSteps& k, __m256i v,
+                                                        __m256i next) {
+  const __m256i continued = _mm256_cmpgt_epi8(k.notContinuation, next);
+  const __m256i continuations = _mm256_cmpgt_epi8(k.notContinuation, v);
+  const __m256i lead = _mm256_min_epu8(_mm256_subs_epu8(v, k.afterLast), k.lastBase);
+  const __m256i index = _mm256_add_epi8(next, _mm256_shuffle_epi8(k.letterBases, lead));
+  // A lead (an upper-half byte that is no continuation byte) that nothing continues.
+  const __m256i unfinished = _mm256_andnot_si256(_mm256_or_si256(continuations, continued), v);
+  __m256i looked, wrong;
+  if (kTwoRuns) {
+    // Every letter of the page's: its byte is its index plus what its run adds.
+    looked = _mm256_add_epi8(index, _mm256_shuffle_epi8(k.runStarts, lead));
+    wrong = _mm256_and_si256(index, continued);
+  } else {
+    looked = pickLetter(k.letters, index);
+    wrong = _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), continued);
+  }
+  Step step;
+  step.bad = _mm256_or_si256(unfinished, wrong);
+  step.written = blendByTop(v, looked, v);
+  step.keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(continuations));
+  return step;
+}
+
+// A step of ASCII and the whole block, looked up in all 128 entries: every byte of the upper
+// half is D0 or D1 followed by a continuation byte, or a continuation byte after one, and
+// every character one the page has.
+__attribute__((target("avx2"))) inline Step wholeShape(const CyrillicRunTable& table, __m256i v,
+                                                       __m256i next) {
+  const __m256i notContinuation = loadConstant(kNotContinuation);
+  const __m256i leads =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, loadConstant(kLeadMask)), loadConstant(kLeadBlock));
+  const __m256i continued = _mm256_cmpgt_epi8(notContinuation, next);
+  const __m256i continuations = _mm256_cmpgt_epi8(notContinuation, v);
+  // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
+  // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
+  const __m256i index = _mm256_sub_epi8(
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), loadConstant(kBit0)),
+                      _mm256_and_si256(next, loadConstant(kLow6))),
+      loadConstant(kFirst));
+  const __m256i looked = pick128(loadTableShuffles(table.fromA.data()), index);
+  const __m256i unpaired = _mm256_xor_si256(leads, continued);
+  const __m256i stray = _mm256_andnot_si256(_mm256_or_si256(leads, continuations), v);
+  const __m256i lacking =
+      _mm256_and_si256(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256()), leads);
+  Step step;
+  step.bad = _mm256_or_si256(_mm256_or_si256(unpaired, stray), lacking);
+  step.written = _mm256_blendv_epi8(v, looked, v);
+  step.keep = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(continuations));
+  return step;
+}
+
+__attribute__((target("avx2"))) inline bool isBad(__m256i bad) {
+  return _mm256_movemask_epi8(bad) != 0;
+}
+
+// The bytes of v that keep keeps, packed at w, eight bytes a store (up to eight bytes past
+// them are written); returns their end. As storeKept32, with the places of the four stores
+// from the counts of the kept bytes before each (not one after the other), and each half's
+// two shuffle lanes read in two loads.
+__attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i v,
+                                                                        std::uint64_t keep,
+                                                                        unsigned char* w,
+                                                                        const KeptByteLanes* kept) {
+  typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
+  const std::uint64_t b0 = keep & 0xFFu, b1 = (keep >> 8) & 0xFFu, b2 = (keep >> 16) & 0xFFu,
+                      b3 = keep >> 24;
+  const __m128d low = _mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kept->lanes[b0]))),
+      reinterpret_cast<const double*>(kept->upperLanes[b1]));
+  const __m128d high = _mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kept->lanes[b2]))),
+      reinterpret_cast<const double*>(kept->upperLanes[b3]));
+  const __m256i packed =
+      _mm256_shuffle_epi8(v, _mm256_set_m128i(_mm_castpd_si128(high), _mm_castpd_si128(low)));
+  const __m128i p0 = _mm256_castsi256_si128(packed);
+  const __m128i p1 = _mm256_extracti128_si256(packed, 1);
+  const std::uint64_t c8 = static_cast<std::uint64_t>(_mm_popcnt_u64(b0));
+  const std::uint64_t c16 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFu));
+  const std::uint64_t c24 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFFFu));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
+  *reinterpret_cast<AnyPlaceDouble*>(w + c8) = _mm_castsi128_pd(p0)[1];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w + c16), p1);
+  *reinterpret_cast<AnyPlaceDouble*>(w + c24) = _mm_castsi128_pd(p1)[1];
+  return w + _mm_popcnt_u64(keep);
+}
+
+// The LFs of two vectors added to the byte counts.
+__attribute__((target("avx2"))) inline __m256i countLines(const ReadSteps& k, __m256i counts,
+                                                          __m256i v0, __m256i v1) {
+  counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v0, k.lf));
+  return _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v1, k.lf));
+}
+
+// The places where the kept-bytes tables are, in registers.
+// kKeptByteLanes, its place in a register (both halves of the table at offsets from it).
+inline const KeptByteLanes* keptLanes() {
+  const KeptByteLanes* kept = &kKeptByteLanes;
+  __asm__("" : "+r"(kept));
+  return kept;
+}
+
+// The LFs counted in byte lanes added to *lines.
+__attribute__((target("avx2"))) inline void addLineCounts(std::uint64_t* lines, __m256i counts) {
+  const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  const __m128i sum =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  *lines += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+            static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+}
+
+// Steps of 32 bytes from p that look at all 128 entries, written at *o, as long as they read
+// and at most steps of them; returns where they stopped. Adds their LFs to *lines when
+// kCountLines. Not inlined into the rounds of letters, whose registers it would take.
 template <bool kCountLines>
-__attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
-    const CyrillicBlockBytes& bytes, const unsigned char* from, std::size_t size,
-    unsigned char** to, std::uint64_t* lineFeeds) {
-  // The table from U+0410 on, U+0400..U+040F at its end: А..я, most of a Russian text, are
-  // its first 64 entries.
-  unsigned char rotated[128];
-  std::memcpy(rotated, bytes.data() + 16, 112);
-  std::memcpy(rotated + 112, bytes.data(), 16);
-  const TableShuffles block = loadTableShuffles(rotated);
-  __m256i lf = _mm256_set1_epi8('\n');
-  __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
-  __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
-  __m256i bit0 = _mm256_set1_epi8(0x40);
-  __m256i low6 = _mm256_set1_epi8(0x3F);
-  __m256i first = _mm256_set1_epi8(0x10);
-  __m256i beyondAt = _mm256_set1_epi8(0x40);
-  // Kept in registers, not made again in every step.
-  __asm__(""
-          : "+x"(lf), "+x"(leadMask), "+x"(leadBlock), "+x"(bit0), "+x"(low6), "+x"(first),
-            "+x"(beyondAt));
-  const unsigned char* p = from;
-  const unsigned char* const end = from + size;
-  unsigned char* o = *to;
-  std::uint64_t lines = 0;
-  // Whether the last step ended with a lead: the first byte of this one is its continuation.
-  std::uint32_t carried = 0;
-  // 33 bytes at hand: a character may start at the step's last byte.
-  while (end - p >= 33) {
+__attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps(
+    const CyrillicRunTable& table, const unsigned char* p, const unsigned char* end,
+    unsigned char** o, std::uint64_t* lines, std::size_t steps) {
+  const KeptByteLanes* const kept = keptLanes();
+  const __m256i lf = loadConstant(kLineFeed);
+  unsigned char* w = *o;
+  __m256i counts = _mm256_setzero_si256();
+  // 33 bytes at hand: a character may start at the step's last byte. At most 254 steps.
+  for (steps = std::min<std::size_t>(steps, 254); steps > 0 && end - p >= 33; --steps) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const std::uint32_t upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-    if ((upper | carried) == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-      if (kCountLines) {
-        lines += static_cast<std::uint64_t>(__builtin_popcount(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
-      }
-      p += 32;
-      o += 32;
-      continue;
-    }
-    const StepShape shape = shapeOf(v, upper, carried, leadMask, leadBlock);
-    const std::uint32_t leads = shape.leads;
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    // The character's offset from U+0410 (bit 0 of the lead, then the continuation's low
-    // six, less 0x10): 00..3F for А..я, F0..FF and 40..6F for the rest of the block.
-    const __m256i index =
-        _mm256_sub_epi8(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 6), bit0),
-                                        _mm256_and_si256(next, low6)),
-                        first);
-    const std::uint32_t beyond =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(index, beyondAt)));
-    const __m256i looked = (beyond & leads) == 0 ? pick64(block, index) : pick128(block, index);
-    const std::uint32_t lacking = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(looked, _mm256_setzero_si256())));
-    // Every character one the page has.
-    if (!shape.ok || (lacking & leads) != 0) break;
-    if (kCountLines) {
-      lines += static_cast<std::uint64_t>(__builtin_popcount(
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
-    }
-    const __m256i written = _mm256_blendv_epi8(v, looked, v);
-    o = storeKept32(written, ~shape.continuations, o);
-    carried = leads >> 31;
+    const Step step = wholeShape(table, v, next);
+    if (isBad(step.bad)) break;
+    if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, lf));
+    w = packKept32(step.written, step.keep, w, kept);
     p += 32;
   }
-  // The last step's last character, its byte written: taken back if it is not whole.
-  if (carried != 0 && !endCarried(p)) --o;
-  *to = o;
+  *o = w;
+  if (kCountLines) addLineCounts(lines, counts);
+  return p;
+}
+
+// A step of 32 bytes at p, v and next its bytes from p and p + 1, read with the letters alone:
+// written at o, p and o moved on, and its LFs counted; false, and nothing moved, where the
+// step holds anything else.
+template <bool kCountLines, bool kTwoRuns>
+__attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
+                                                              __m256i next, const unsigned char*& p,
+                                                              unsigned char*& o, __m256i& counts) {
+  const Step step = letterShape<kTwoRuns>(k, v, next);
+  if (isBad(step.bad)) return false;
+  if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
+  o = packKept32(step.written, step.keep, o, k.kept);
+  p += 32;
+  return true;
+}
+
+// Rounds of two steps from p, read with the letters alone, written at *o, until one does
+// not read or fewer than 65 bytes are left (a character may start at the round's last byte);
+// returns where they stopped. Adds their LFs to *lines when kCountLines, counted in byte
+// lanes for at most 127 rounds at a time.
+template <bool kCountLines, bool kTwoRuns>
+__attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRounds(
+    const CyrillicRunTable& table, const unsigned char* p, const unsigned char* end,
+    unsigned char** o, std::uint64_t* lines) {
+  ReadSteps k;
+  k.letters = loadTableShuffles(table.fromA.data(), 4);
+  k.letterBases = loadConstant(kLetterBases);
+  k.runStarts = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.runStarts.data())));
+  k.afterLast = loadConstant(kAfterLast);
+  k.lastBase = loadConstant(kLastBase);
+  k.lf = loadConstant(kLineFeed);
+  k.notContinuation = loadConstant(kNotContinuation);
+  k.kept = keptLanes();
+  // Loaded once, not again in every step (where they do not fit in registers, they are read
+  // from the stack).
+  __asm__(""
+          : "+x"(k.letterBases), "+x"(k.afterLast), "+x"(k.lastBase), "+x"(k.runStarts), "+x"(k.lf),
+            "+x"(k.notContinuation));
+  unsigned char* w = *o;
+  bool stopped = false;
+  while (!stopped && end - p >= 65) {
+    __m256i counts = _mm256_setzero_si256();
+    for (int rounds = 127; rounds > 0 && end - p >= 65; --rounds) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      // ASCII to the round's end and one byte on: copied.
+      if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(v0, v1), next1)) == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 32), v1);
+        if (kCountLines) counts = countLines(k, counts, v0, v1);
+        p += 64;
+        w += 64;
+        continue;
+      }
+      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts) ||
+          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts)) {
+        stopped = true;
+        break;
+      }
+    }
+    if (kCountLines) addLineCounts(lines, counts);
+  }
+  *o = w;
+  return p;
+}
+
+// Whether the 32 bytes at p hold a lead (C0..FF) other than D0 and D1.
+__attribute__((target("avx2"))) inline bool holdsOtherLead(const unsigned char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i leads = _mm256_and_si256(v, _mm256_add_epi8(v, v));  // top two bits set
+  const __m256i blockLeads =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, loadConstant(kLeadMask)), loadConstant(kLeadBlock));
+  return _mm256_movemask_epi8(_mm256_andnot_si256(blockLeads, leads)) != 0;
+}
+
+// Steps at a fixed stride: a character whose lead is a step's last byte is read whole in that
+// step (its continuation byte is looked at through the load one byte on) and its continuation
+// is dropped from the next step. Rounds of letters where they read; where one stops, a step
+// that looks at all 128 entries is tried, and the rounds go on after it. Counts the LFs of the
+// run into *lineFeeds when kCountLines.
+template <bool kCountLines, bool kTwoRuns>
+__attribute__((target("avx2,popcnt"))) inline std::size_t readRunSteps(
+    const CyrillicRunTable& table, const unsigned char* from, std::size_t size, unsigned char** to,
+    std::uint64_t* lineFeeds) {
+  // A continuation byte first is a stray one.
+  if (size < 33 || (from[0] & 0xC0) == 0x80) return 0;
+  const unsigned char* p = from;
+  const unsigned char* const end = from + size;
+  std::uint64_t lines = 0;
+  for (;;) {
+    p = letterRounds<kCountLines, kTwoRuns>(table, p, end, to, &lines);
+    if (end - p < 65) {
+      p = wholeSteps<kCountLines>(table, p, end, to, &lines, 2);
+      break;
+    }
+    // A step with a lead of another block (such as « or —) reads no better with the whole
+    // block.
+    if (holdsOtherLead(p)) break;
+    const unsigned char* const past = wholeSteps<kCountLines>(table, p, end, to, &lines, 1);
+    if (past == p) break;
+    p = past;
+  }
+  // A lead at the end of the last step: its continuation byte, checked, is in the run.
+  if (p != from && p[-1] >= 0xC0) ++p;
   if (kCountLines) *lineFeeds += lines;
   return static_cast<std::size_t>(p - from);
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicBlockBytes& bytes,
+__attribute__((target("avx2,popcnt"))) std::size_t readRunVector(const CyrillicRunTable& table,
                                                                  const unsigned char* from,
                                                                  std::size_t size,
                                                                  unsigned char** to,
                                                                  std::uint64_t* lineFeeds) {
-  return lineFeeds != nullptr ? readRunSteps<true>(bytes, from, size, to, lineFeeds)
-                              : readRunSteps<false>(bytes, from, size, to, nullptr);
+  if (table.lettersInTwoRuns) {
+    return lineFeeds != nullptr ? readRunSteps<true, true>(table, from, size, to, lineFeeds)
+                                : readRunSteps<false, true>(table, from, size, to, nullptr);
+  }
+  return lineFeeds != nullptr ? readRunSteps<true, false>(table, from, size, to, lineFeeds)
+                              : readRunSteps<false, false>(table, from, size, to, nullptr);
 }
 
 bool haveAvx2() {
@@ -178,9 +449,9 @@ bool haveAvx2() {
 
 }  // namespace
 
-std::size_t readCyrillicRun(const CyrillicBlockBytes& bytes, const unsigned char* from,
+std::size_t readCyrillicRun(const CyrillicRunTable& table, const unsigned char* from,
                             std::size_t size, unsigned char** to, std::uint64_t* lineFeeds) {
-  return haveAvx2() ? readRunVector(bytes, from, size, to, lineFeeds) : 0;
+  return haveAvx2() ? readRunVector(table, from, size, to, lineFeeds) : 0;
 }
 
 std::size_t measureCyrillicRun(const unsigned char* from, std::size_t size,
@@ -192,7 +463,7 @@ bool cyrillicRunsAreVectorised() { return haveAvx2(); }
 
 #else
 
-std::size_t readCyrillicRun(const CyrillicBlockBytes&, const unsigned char*, std::size_t,
+std::size_t readCyrillicRun(const CyrillicRunTable&, const unsigned char*, std::size_t,
                             unsigned char**, std::uint64_t*) {
   return 0;
 }

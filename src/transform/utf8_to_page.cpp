@@ -99,10 +99,12 @@ void convertBlock(const unsigned char* data, std::size_t size, Utf8Decoder& deco
 }  // namespace
 
 Utf8ToPage::Utf8ToPage(const PageEncoder& page) : page_(page) {
-  for (std::size_t i = 0; i < block_.size(); ++i) {
+  CyrillicBlockBytes bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int b = page_.byteOf(static_cast<char32_t>(0x400 + i));
-    block_[i] = b > 0 ? static_cast<unsigned char>(b) : 0;
+    bytes[i] = b > 0 ? static_cast<unsigned char>(b) : 0;
   }
+  block_ = cyrillicRunTable(bytes);
 }
 
 struct Utf8ToPage::Writer {

@@ -54,7 +54,7 @@ class Utf8ToPage {
   struct Writer;
 
   PageEncoder page_;
-  CyrillicBlockBytes block_{};  // the page's bytes of U+0400..U+047F, for the vector runs
+  CyrillicRunTable block_;  // the page's bytes of U+0400..U+047F, for the vector runs
   Utf8Decoder decoder_;
   ReplacementCounter counter_;
   bool atStart_ = true;  // no character of the input seen yet

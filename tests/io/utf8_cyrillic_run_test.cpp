@@ -1,0 +1,158 @@
+#include "io/utf8_cyrillic_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace glifon {
+namespace {
+
+// The bytes of a made-up page: А..п from 0x80 on, р..я from 0xE0 on (as in cp866), Ё and ё
+// at 0xF0 and 0xF1, the rest of the block lacking.
+CyrillicBlockBytes twoRunPage() {
+  CyrillicBlockBytes bytes{};
+  for (int i = 0; i < 48; ++i) bytes[0x10 + i] = static_cast<unsigned char>(0x80 + i);
+  for (int i = 0; i < 16; ++i) bytes[0x40 + i] = static_cast<unsigned char>(0xE0 + i);
+  bytes[0x01] = 0xF0;
+  bytes[0x51] = 0xF1;
+  return bytes;
+}
+
+TEST(CyrillicRunTableTest, FindsTheLettersInTwoRuns) {
+  struct Case {
+    const char* what;
+    int at;            // the character, as U+0400 + at, whose byte changes
+    int byte;          // its new byte, or -1: none changes
+    bool allInOneRun;  // А..я from 0xC0 on, as in Windows-1251
+    bool inTwoRuns;
+  };
+  const Case cases[] = {
+      {"А..п and р..я each in a run", 0, -1, false, true},
+      {"all of А..я in one run", 0, -1, true, true},
+      {"Ё elsewhere changes nothing", 0x01, 0x41, false, true},
+      {"я out of its run", 0x4F, 0xEE, false, false},
+      {"р out of its run", 0x40, 0xDF, false, false},
+      {"п out of its run", 0x3F, 0xB0, false, false},
+      {"a letter the page lacks", 0x20, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    CyrillicBlockBytes bytes = twoRunPage();
+    if (c.allInOneRun)
+      for (int i = 0; i < 64; ++i) bytes[0x10 + i] = static_cast<unsigned char>(0xC0 + i);
+    if (c.byte >= 0) bytes[c.at] = static_cast<unsigned char>(c.byte);
+    const CyrillicRunTable table = cyrillicRunTable(bytes);
+    EXPECT_EQ(table.lettersInTwoRuns, c.inTwoRuns) << c.what;
+    EXPECT_EQ(table.fromA[0], bytes[0x10]) << c.what;    // А first
+    EXPECT_EQ(table.fromA[63], bytes[0x4F]) << c.what;   // я
+    EXPECT_EQ(table.fromA[112], bytes[0x00]) << c.what;  // Ѐ after ѯ
+    EXPECT_EQ(table.fromA[127], bytes[0x0F]) << c.what;
+  }
+  // A run that would go past FF.
+  CyrillicBlockBytes bytes{};
+  for (int i = 0; i < 64; ++i) bytes[0x10 + i] = static_cast<unsigned char>(0xE0 + i);
+  EXPECT_FALSE(cyrillicRunTable(bytes).lettersInTwoRuns);
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// A run read with the letters added to their runs' first bytes and read again through the
+// table of the same page: the same length and bytes, a start of the text on a character
+// boundary, each character's byte and the LFs of that start. A text of ASCII and letters the
+// page has is read to its last two steps at least.
+TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  const CyrillicBlockBytes bytes = twoRunPage();
+  const CyrillicRunTable twoRuns = cyrillicRunTable(bytes);
+  ASSERT_TRUE(twoRuns.lettersInTwoRuns);
+  CyrillicRunTable looked = twoRuns;
+  looked.lettersInTwoRuns = false;
+  std::mt19937 random(77);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    bool allHad = true;  // every character one the page has
+    const int count = static_cast<int>(random() % 200);
+    for (int k = 0; k < count; ++k) {
+      const int kind = static_cast<int>(random() % 100);
+      if (kind < 60) {
+        appendUtf8(text, 0x410 + random() % 0x40);
+      } else if (kind < 80) {
+        text.push_back(" \n.a"[random() % 4]);
+      } else if (kind < 84) {
+        appendUtf8(text, random() % 2 == 0 ? 0x401 : 0x451);
+      } else if (round % 3 != 0) {
+        // Now and then what stops a run: another character of the block, one past it, a
+        // stray byte, a lead with nothing after it.
+        allHad = false;
+        switch (random() % 5) {
+          case 0:
+            appendUtf8(text, 0x400 + random() % 0x80);
+            break;
+          case 1:
+            appendUtf8(text, 0x2014);
+            break;
+          case 2:
+            text.push_back(static_cast<char>(0x80 + random() % 0x40));
+            break;
+          case 3:
+            text.push_back(static_cast<char>(0xD0 + random() % 2));
+            break;
+          default:
+            text.push_back(static_cast<char>(0xC0 + random() % 0x40));
+            break;
+        }
+      }
+    }
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::vector<unsigned char> out1(text.size() + 64), out2(text.size() + 64);
+    unsigned char* end1 = out1.data();
+    unsigned char* end2 = out2.data();
+    std::uint64_t lines1 = 0, lines2 = 0;
+    const std::size_t read1 = readCyrillicRun(twoRuns, from, text.size(), &end1, &lines1);
+    const std::size_t read2 = readCyrillicRun(looked, from, text.size(), &end2, &lines2);
+    ASSERT_EQ(read1, read2) << round;
+    ASSERT_EQ(std::string(out1.data(), end1), std::string(out2.data(), end2)) << round;
+    ASSERT_EQ(lines1, lines2) << round;
+    // The plain reading of the start the run took.
+    std::string expected;
+    std::size_t i = 0;
+    while (i < read1) {
+      const unsigned char b = from[i];
+      if (b < 0x80) {
+        expected.push_back(static_cast<char>(b));
+        ++i;
+        continue;
+      }
+      ASSERT_TRUE((b == 0xD0 || b == 0xD1) && i + 1 < read1) << round << " at " << i;
+      const unsigned c = ((b & 0x1Fu) << 6 | (from[i + 1] & 0x3Fu)) - 0x400;
+      ASSERT_NE(bytes[c], 0) << round << " at " << i;
+      expected.push_back(static_cast<char>(bytes[c]));
+      i += 2;
+    }
+    ASSERT_EQ(i, read1) << round;
+    ASSERT_EQ(std::string(out1.data(), end1), expected) << round;
+    ASSERT_EQ(lines1,
+              static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + read1, '\n')))
+        << round;
+    if (allHad && text.size() >= 65) {
+      ASSERT_GE(read1 + 66, text.size()) << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glifon

@@ -78,15 +78,74 @@ inline bool endCarried(const unsigned char*& p) {
   return false;
 }
 
+// Where a step of 32 bytes at p, v its bytes and next those from p + 1, breaks the run
+// checked forward: the top bit set in some byte where a lead other than D0 and D1 is, or
+// where a D0 or D1 is not followed by a continuation byte or a continuation byte at p + 1 on
+// has no D0 or D1 before it. The continuation byte at p itself was checked by the step before.
+// Its D0s and D1s are in blockLeads.
+__attribute__((target("avx2"))) inline __m256i forwardBreaks(__m256i v, __m256i next,
+                                                             __m256i notContinuation,
+                                                             __m256i leadMask, __m256i leadBlock,
+                                                             __m256i* blockLeads) {
+  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, leadMask), leadBlock);
+  const __m256i continued = _mm256_cmpgt_epi8(notContinuation, next);
+  const __m256i otherLeads = _mm256_andnot_si256(leads, _mm256_and_si256(v, _mm256_add_epi8(v, v)));
+  *blockLeads = leads;
+  return _mm256_or_si256(_mm256_xor_si256(leads, continued), otherLeads);
+}
+
+// Rounds of two steps from p, each checked forward (forwardBreaks), as long as both read and
+// 65 bytes are at hand; returns where they stopped, a character boundary that a continuation
+// byte may follow only after a D0 or D1, and adds their D0s and D1s to *count. The leads are
+// counted in byte lanes for at most 127 rounds at a time.
+__attribute__((target("avx2"))) inline const unsigned char* measureForward(const unsigned char* p,
+                                                                           const unsigned char* end,
+                                                                           std::uint64_t* count) {
+  const __m256i notContinuation = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
+  const __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
+  bool stopped = false;
+  while (!stopped && end - p >= 65) {
+    __m256i counts = _mm256_setzero_si256();
+    for (int rounds = 127; rounds > 0 && end - p >= 65; --rounds) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      __m256i leads0, leads1;
+      const __m256i breaks =
+          _mm256_or_si256(forwardBreaks(v0, next0, notContinuation, leadMask, leadBlock, &leads0),
+                          forwardBreaks(v1, next1, notContinuation, leadMask, leadBlock, &leads1));
+      if (_mm256_movemask_epi8(breaks) != 0) {
+        stopped = true;
+        break;
+      }
+      counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, leads0), leads1);
+      p += 64;
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    const __m128i sum =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    *count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+              static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+  }
+  return p;
+}
+
+// Rounds checked forward first, while they read; from where they stop, steps that carry a
+// lead at their last byte to the next, which end the run where it ends.
 __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsigned char* from,
                                                                     std::size_t size,
                                                                     std::uint64_t* characters) {
   const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
   const __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
-  const unsigned char* p = from;
   const unsigned char* const end = from + size;
   std::uint64_t count = 0;
-  std::uint32_t carried = 0;
+  // A continuation byte first is a stray one, which the steps below find.
+  const unsigned char* p =
+      size < 65 || (from[0] & 0xC0) == 0x80 ? from : measureForward(from, end, &count);
+  // The rounds' last byte, if a lead, was checked with its continuation byte, which is at p.
+  std::uint32_t carried = p != from && (p[-1] & 0xFE) == 0xD0 ? 1 : 0;
   // 33 bytes at hand: the byte after the run's last step is looked at.
   while (end - p >= 33) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -154,5 +154,76 @@ TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
   }
 }
 
+// A run measured: a start of the text made of ASCII and two-byte characters of the block
+// whole, their number counted, and ending at most a step before what breaks it (or where too
+// few bytes are left for a step). Long texts, so that rounds of two steps are taken, with
+// what breaks a run now and then at every place in a round.
+TEST(CyrillicRunTest, AMeasuredRunEndsAtMostAStepBeforeWhatBreaksIt) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  std::mt19937 random(78);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 700);
+    const int breakEvery = 50 + static_cast<int>(random() % 1000);
+    for (int k = 0; k < count; ++k) {
+      const int kind = static_cast<int>(random() % breakEvery);
+      if (kind == 0) {
+        switch (random() % 6) {
+          case 0:
+            appendUtf8(text, 0xAB);  // a lead of another block
+            break;
+          case 1:
+            appendUtf8(text, 0x2014);
+            break;
+          case 2:
+            text.push_back(static_cast<char>(0x80 + random() % 0x40));  // a stray byte
+            break;
+          case 3:
+            text.push_back(static_cast<char>(0xD0 + random() % 2));  // nothing after the lead
+            break;
+          case 4:
+            text.push_back(static_cast<char>(0xC0 + random() % 0x40));
+            break;
+          default:
+            appendUtf8(text, 0x400 + random() % 0x80);  // reads on
+            break;
+        }
+      } else if (kind % 3 == 0) {
+        text.push_back(" \n.a"[random() % 4]);
+      } else {
+        appendUtf8(text, 0x410 + random() % 0x40);
+      }
+    }
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // The plain reading: the longest start of whole characters of the run, and how many of
+    // them are two bytes long at each place.
+    std::vector<std::uint64_t> pairsBefore(size + 1, 0);
+    std::size_t whole = 0;
+    while (whole < size) {
+      const unsigned char b = from[whole];
+      std::size_t length = 0;
+      if (b < 0x80) {
+        length = 1;
+      } else if ((b == 0xD0 || b == 0xD1) && whole + 1 < size && (from[whole + 1] & 0xC0) == 0x80) {
+        length = 2;
+      } else {
+        break;
+      }
+      pairsBefore[whole + length] = pairsBefore[whole] + (length == 2 ? 1 : 0);
+      if (length == 2) pairsBefore[whole + 1] = ~std::uint64_t{0};  // no boundary
+      whole += length;
+    }
+    std::uint64_t characters = 5;
+    const std::size_t run = measureCyrillicRun(from, size, &characters);
+    ASSERT_LE(run, whole) << round;
+    ASSERT_NE(pairsBefore[run], ~std::uint64_t{0}) << round << " at " << run;
+    ASSERT_EQ(characters, 5 + pairsBefore[run]) << round;
+    if (size - run >= 34) {
+      ASSERT_LE(whole - run, 32u) << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

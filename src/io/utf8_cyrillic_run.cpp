@@ -216,6 +216,7 @@ struct ReadSteps {
   __m256i runStarts;
   __m256i lf, notContinuation;
   const KeptByteLanes* kept;  // kKeptByteLanes, its place in a register
+  const CyrillicRunTable* table;
 };
 
 // What a step of 32 bytes at p makes: bad has the top bit set in some byte where the run
@@ -378,6 +379,30 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps
   return p;
 }
 
+// Where a step of letters stops, whether it stops at Ё (D0 81) and ё (D1 91) alone, where
+// the page has them: their bytes are then written into step.written. Only where a step
+// stops, so that the common one does not pay for them.
+__attribute__((target("avx2"))) inline bool readYo(const ReadSteps& k, __m256i v, __m256i next,
+                                                   Step& step) {
+  const unsigned char byteE = k.table->fromA[112 + 0x01];  // U+0401, after я's block
+  const unsigned char byteYo = k.table->fromA[0x51 - 0x10];
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e =
+      byteE == 0
+          ? zero
+          : _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD0))),
+                             _mm256_cmpeq_epi8(next, _mm256_set1_epi8(static_cast<char>(0x81))));
+  const __m256i yo =
+      byteYo == 0
+          ? zero
+          : _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD1))),
+                             _mm256_cmpeq_epi8(next, _mm256_set1_epi8(static_cast<char>(0x91))));
+  if (isBad(_mm256_andnot_si256(_mm256_or_si256(e, yo), step.bad))) return false;
+  step.written = _mm256_blendv_epi8(step.written, _mm256_set1_epi8(static_cast<char>(byteE)), e);
+  step.written = _mm256_blendv_epi8(step.written, _mm256_set1_epi8(static_cast<char>(byteYo)), yo);
+  return true;
+}
+
 // A step of 32 bytes at p, v and next its bytes from p and p + 1, read with the letters alone:
 // written at o, p and o moved on, and its LFs counted; false, and nothing moved, where the
 // step holds anything else.
@@ -385,8 +410,8 @@ template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
                                                               __m256i next, const unsigned char*& p,
                                                               unsigned char*& o, __m256i& counts) {
-  const Step step = letterShape<kTwoRuns>(k, v, next);
-  if (isBad(step.bad)) return false;
+  Step step = letterShape<kTwoRuns>(k, v, next);
+  if (isBad(step.bad) && !readYo(k, v, next, step)) return false;
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.kept);
   p += 32;
@@ -411,6 +436,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   k.lf = loadConstant(kLineFeed);
   k.notContinuation = loadConstant(kNotContinuation);
   k.kept = keptLanes();
+  k.table = &table;
   // Loaded once, not again in every step (where they do not fit in registers, they are read
   // from the stack).
   __asm__(""

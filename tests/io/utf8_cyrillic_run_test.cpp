@@ -74,15 +74,18 @@ void appendUtf8(std::string& text, char32_t c) {
 // table of the same page: the same length and bytes, a start of the text on a character
 // boundary, each character's byte and the LFs of that start. A text of ASCII and letters the
 // page has is read to its last two steps at least.
+// Also on pages that lack Ё, ё or both, where a run stops at them.
 TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
   if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
-  const CyrillicBlockBytes bytes = twoRunPage();
-  const CyrillicRunTable twoRuns = cyrillicRunTable(bytes);
-  ASSERT_TRUE(twoRuns.lettersInTwoRuns);
-  CyrillicRunTable looked = twoRuns;
-  looked.lettersInTwoRuns = false;
   std::mt19937 random(77);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
+    CyrillicBlockBytes bytes = twoRunPage();
+    if (round % 4 == 1 || round % 4 == 3) bytes[0x01] = 0;
+    if (round % 4 == 2 || round % 4 == 3) bytes[0x51] = 0;
+    const CyrillicRunTable twoRuns = cyrillicRunTable(bytes);
+    ASSERT_TRUE(twoRuns.lettersInTwoRuns);
+    CyrillicRunTable looked = twoRuns;
+    looked.lettersInTwoRuns = false;
     std::string text;
     bool allHad = true;  // every character one the page has
     const int count = static_cast<int>(random() % 200);
@@ -93,7 +96,9 @@ TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
       } else if (kind < 80) {
         text.push_back(" \n.a"[random() % 4]);
       } else if (kind < 84) {
-        appendUtf8(text, random() % 2 == 0 ? 0x401 : 0x451);
+        const char32_t yo = random() % 2 == 0 ? 0x401 : 0x451;
+        appendUtf8(text, yo);
+        if (bytes[yo - 0x400] == 0) allHad = false;
       } else if (round % 3 != 0) {
         // Now and then what stops a run: another character of the block, one past it, a
         // stray byte, a lead with nothing after it.

@@ -411,7 +411,13 @@ __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k
                                                               __m256i next, const unsigned char*& p,
                                                               unsigned char*& o, __m256i& counts) {
   Step step = letterShape<kTwoRuns>(k, v, next);
-  if (isBad(step.bad) && !readYo(k, v, next, step)) return false;
+  if (const std::uint32_t bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(step.bad))) {
+    // Its first byte that stops it (the lead of a pair) tells at once most steps that are
+    // not stopped by Ё or ё alone, such as those with « or — in them.
+    const unsigned char* const first = p + __builtin_ctz(bad);
+    const unsigned pair = static_cast<unsigned>(first[0]) << 8 | first[1];
+    if ((pair != 0xD081 && pair != 0xD191) || !readYo(k, v, next, step)) return false;
+  }
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.kept);
   p += 32;

@@ -230,5 +230,34 @@ TEST(CyrillicRunTest, AMeasuredRunEndsAtMostAStepBeforeWhatBreaksIt) {
   }
 }
 
+// Lines of 32 bytes, so that every step has its LF in the same byte: more of them than a
+// byte counts, in rounds of letters and in rounds of ASCII, read with and without the table.
+TEST(CyrillicRunTest, LineFeedsInTheSameByteOfEveryStepAreAllCounted) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  const CyrillicRunTable twoRuns = cyrillicRunTable(twoRunPage());
+  CyrillicRunTable looked = twoRuns;
+  looked.lettersInTwoRuns = false;
+  std::string letters;
+  for (int i = 0; i < 15; ++i) appendUtf8(letters, 0x430 + i);
+  const std::string lines[] = {letters + "x\n", std::string(31, 'a') + "\n", "\n" + letters + "y"};
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 32u);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += line;
+    text += std::string(40, 'z');
+    const CyrillicRunTable* const tables[] = {&twoRuns, &looked};
+    for (const CyrillicRunTable* table : tables) {
+      std::vector<unsigned char> out(text.size() + 64);
+      unsigned char* end = out.data();
+      std::uint64_t lineFeeds = 0;
+      const std::size_t read =
+          readCyrillicRun(*table, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                          &end, &lineFeeds);
+      ASSERT_GE(read, 2000u * 32u) << line;
+      EXPECT_EQ(lineFeeds, 2000u) << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

@@ -231,7 +231,8 @@ TEST(CyrillicRunTest, AMeasuredRunEndsAtMostAStepBeforeWhatBreaksIt) {
 }
 
 // Lines of 32 bytes, so that every step has its LF in the same byte: more of them than a
-// byte counts, in rounds of letters and in rounds of ASCII, read with and without the table.
+// byte counts, in rounds of letters and in rounds of ASCII, read with and without the table,
+// and the letters measured.
 TEST(CyrillicRunTest, LineFeedsInTheSameByteOfEveryStepAreAllCounted) {
   if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
   const CyrillicRunTable twoRuns = cyrillicRunTable(twoRunPage());
@@ -256,6 +257,12 @@ TEST(CyrillicRunTest, LineFeedsInTheSameByteOfEveryStepAreAllCounted) {
       ASSERT_GE(read, 2000u * 32u) << line;
       EXPECT_EQ(lineFeeds, 2000u) << line;
     }
+    // The letters measured likewise: one in the same byte of every step.
+    std::uint64_t characters = 0;
+    const std::size_t measured = measureCyrillicRun(
+        reinterpret_cast<const unsigned char*>(text.data()), text.size(), &characters);
+    ASSERT_GE(measured, 2000u * 32u) << line;
+    EXPECT_EQ(characters, line[0] == 'a' ? 0u : 2000u * 15u) << line;
   }
 }
 

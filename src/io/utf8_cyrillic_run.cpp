@@ -107,7 +107,10 @@ __attribute__((target("avx2"))) inline const unsigned char* measureForward(const
   bool stopped = false;
   while (!stopped && end - p >= 65) {
     __m256i counts = _mm256_setzero_si256();
-    for (int rounds = 127; rounds > 0 && end - p >= 65; --rounds) {
+    // Where the last of these rounds starts: at most 127 of them, each with 65 bytes at hand.
+    const unsigned char* const last =
+        end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+    while (p <= last) {
       const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
       const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));

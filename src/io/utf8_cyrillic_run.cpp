@@ -406,20 +406,48 @@ __attribute__((target("avx2"))) inline bool readYo(const ReadSteps& k, __m256i v
   return true;
 }
 
+// Where a step of letters at p stops at first, the byte that stops it: the step's characters
+// before it written at o, p and o moved past them, and their LFs added to *lines when
+// kCountLines. The step's bytes before first are ASCII and whole letters but for a lead
+// whose continuation byte is first.
+template <bool kCountLines>
+__attribute__((target("avx2,popcnt"))) inline void readStart(
+    const ReadSteps& k, __m256i v, const Step& step, const unsigned char* first,
+    const unsigned char*& p, unsigned char*& o, std::uint64_t* lines) {
+  std::size_t count = static_cast<std::size_t>(first - p);
+  // A continuation byte that stops the step (one follows it) goes with its lead, which is
+  // left out too: a step that starts with a continuation byte takes it for the one of the
+  // lead before it.
+  if (count > 0 && (*first & 0xC0) == 0x80) --count;
+  if (count == 0) return;
+  const std::uint64_t before = (std::uint64_t{1} << count) - 1;
+  if (kCountLines) {
+    const std::uint64_t lineFeeds =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, k.lf)));
+    *lines += static_cast<std::uint64_t>(_mm_popcnt_u64(lineFeeds & before));
+  }
+  o = packKept32(step.written, step.keep & before, o, k.kept);
+  p += count;
+}
+
 // A step of 32 bytes at p, v and next its bytes from p and p + 1, read with the letters alone:
 // written at o, p and o moved on, and its LFs counted; false, and nothing moved, where the
 // step holds anything else.
 template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
                                                               __m256i next, const unsigned char*& p,
-                                                              unsigned char*& o, __m256i& counts) {
+                                                              unsigned char*& o, __m256i& counts,
+                                                              std::uint64_t* lines) {
   Step step = letterShape<kTwoRuns>(k, v, next);
   if (const std::uint32_t bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(step.bad))) {
     // Its first byte that stops it (the lead of a pair) tells at once most steps that are
     // not stopped by Ё or ё alone, such as those with « or — in them.
     const unsigned char* const first = p + __builtin_ctz(bad);
     const unsigned pair = static_cast<unsigned>(first[0]) << 8 | first[1];
-    if ((pair != 0xD081 && pair != 0xD191) || !readYo(k, v, next, step)) return false;
+    if ((pair != 0xD081 && pair != 0xD191) || !readYo(k, v, next, step)) {
+      readStart<kCountLines>(k, v, step, first, p, o, lines);
+      return false;
+    }
   }
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.kept);
@@ -472,8 +500,8 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
         continue;
       }
       const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts) ||
-          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts)) {
+      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts, lines) ||
+          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts, lines)) {
         stopped = true;
         break;
       }

@@ -266,5 +266,51 @@ TEST(CyrillicRunTest, LineFeedsInTheSameByteOfEveryStepAreAllCounted) {
   }
 }
 
+// What stops a step of letters, at every place of a step and of a round: the run ends before
+// it and is the plain reading of the start it took, and everything before the step that
+// holds it is in the run.
+TEST(CyrillicRunTest, ARunStopsRightBeforeWhatStopsItAtEveryPlace) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  const CyrillicBlockBytes bytes = twoRunPage();
+  CyrillicRunTable looked = cyrillicRunTable(bytes);
+  CyrillicRunTable twoRuns = looked;
+  looked.lettersInTwoRuns = false;
+  std::string letter;  // Ш
+  appendUtf8(letter, 0x428);
+  const std::string stops[] = {letter + "\x8C", "\x8C", "\xD0 ", "\xC3\xA9", "«", "—", "\xD0\x80"};
+  for (const std::string& stop : stops) {
+    for (std::size_t at = 0; at < 140; ++at) {
+      std::string text;
+      for (std::size_t k = 0; k < at; ++k) text += k % 3 == 0 ? std::string("a") : letter;
+      const std::size_t lead = text.size();
+      text += stop;
+      while (text.size() < lead + 200) text += letter + "\n";
+      for (const CyrillicRunTable* table : {&twoRuns, &looked}) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+        std::vector<unsigned char> out(text.size() + 64);
+        unsigned char* end = out.data();
+        std::uint64_t lines = 0;
+        const std::size_t read = readCyrillicRun(*table, from, text.size(), &end, &lines);
+        ASSERT_LE(read, lead + (stop[0] == letter[0] ? 2 : 0)) << at << " " << stop;
+        ASSERT_GE(read + 64, lead) << at << " " << stop;
+        std::string expected;
+        for (std::size_t i = 0; i < read;) {
+          if (from[i] < 0x80) {
+            expected.push_back(static_cast<char>(from[i++]));
+            continue;
+          }
+          ASSERT_TRUE(from[i] == 0xD0 && i + 1 < read && (from[i + 1] & 0xC0) == 0x80)
+              << at << " " << stop << " at " << i;
+          expected.push_back(static_cast<char>(bytes[((from[i + 1] & 0x3Fu)) - 0x00]));
+          i += 2;
+        }
+        ASSERT_EQ(std::string(out.data(), end), expected) << at << " " << stop;
+        ASSERT_EQ(lines,
+                  static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + read, '\n')));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glifon

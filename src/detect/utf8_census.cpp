@@ -14,9 +14,36 @@ bool isSign(char32_t c) {
 }
 
 // After an invalid sequence the rest of a block is not worth decoding; the census hands the
-// decoder pieces of this size and looks at the answer between them, and tries the vector runs
-// again after each.
+// decoder a piece at a time (the character that stopped a run, or, after a sequence cut by
+// the block before, pieces of this size) and looks at the answer between them, and tries the
+// runs again after each.
 constexpr std::size_t kPieceSize = 64;
+
+// The run of ASCII and of U+0400..U+047F from run on, to the size bytes at data: returns its
+// end and adds its two-byte characters to *letters. A lead whose continuation the end cuts
+// off is not in it.
+std::size_t plainRun(const unsigned char* data, std::size_t size, std::size_t run,
+                     std::uint64_t* letters) {
+  std::uint64_t pairs = 0;
+  while (run < size) {
+    const unsigned char b = data[run];
+    if (b < 0x80) {
+      ++run;
+    } else if ((b & 0xFE) == 0xD0 && run + 1 < size && (data[run + 1] & 0xC0) == 0x80) {
+      run += 2;
+      ++pairs;
+    } else {
+      break;
+    }
+  }
+  *letters += pairs;
+  return run;
+}
+
+// The bytes of the character a lead starts (a byte that starts none is one on its own).
+std::size_t sequenceLength(unsigned char lead) {
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
 
 }  // namespace
 
@@ -71,18 +98,21 @@ void Utf8Census::feed(const unsigned char* data, std::size_t size) {
   Counter counter{counts_};
   while (size != 0 && !decided()) {
     // Runs of ASCII and of Cyrillic letters are measured on the vector unit where there is
-    // one; the decoder takes what stops them, a stretch at a time.
+    // one, and on from where it stops byte by byte; the decoder takes the character that
+    // stops them.
+    std::size_t piece = std::min(size, kPieceSize);
     if (!decoder_.holdsCutSequence()) {
       std::uint64_t letters = 0;
-      const std::size_t run = measureCyrillicRun(data, size, &letters);
+      const std::size_t run =
+          plainRun(data, size, measureCyrillicRun(data, size, &letters), &letters);
       counts_.nonAscii += letters;
       counts_.cyrillicOrSigns += letters;
       counts_.nearLatinOrSigns += letters;
       data += run;
       size -= run;
       if (size == 0) break;
+      piece = std::min(size, sequenceLength(*data));
     }
-    const std::size_t piece = std::min(size, kPieceSize);
     decoder_.decode(data, piece, counter);
     data += piece;
     size -= piece;

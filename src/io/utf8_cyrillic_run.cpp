@@ -78,15 +78,77 @@ inline bool endCarried(const unsigned char*& p) {
   return false;
 }
 
+// Where a step of 32 bytes at p, v its bytes and next those from p + 1, breaks the run
+// checked forward: the top bit set in some byte where a lead other than D0 and D1 is, or
+// where a D0 or D1 is not followed by a continuation byte or a continuation byte at p + 1 on
+// has no D0 or D1 before it. The continuation byte at p itself was checked by the step before.
+// Its D0s and D1s are in blockLeads.
+__attribute__((target("avx2"))) inline __m256i forwardBreaks(__m256i v, __m256i next,
+                                                             __m256i notContinuation,
+                                                             __m256i leadMask, __m256i leadBlock,
+                                                             __m256i* blockLeads) {
+  const __m256i leads = _mm256_cmpeq_epi8(_mm256_and_si256(v, leadMask), leadBlock);
+  const __m256i continued = _mm256_cmpgt_epi8(notContinuation, next);
+  const __m256i otherLeads = _mm256_andnot_si256(leads, _mm256_and_si256(v, _mm256_add_epi8(v, v)));
+  *blockLeads = leads;
+  return _mm256_or_si256(_mm256_xor_si256(leads, continued), otherLeads);
+}
+
+// Rounds of two steps from p, each checked forward (forwardBreaks), as long as both read and
+// 65 bytes are at hand; returns where they stopped, a character boundary that a continuation
+// byte may follow only after a D0 or D1, and adds their D0s and D1s to *count. The leads are
+// counted in byte lanes for at most 127 rounds at a time.
+__attribute__((target("avx2"))) inline const unsigned char* measureForward(const unsigned char* p,
+                                                                           const unsigned char* end,
+                                                                           std::uint64_t* count) {
+  const __m256i notContinuation = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
+  const __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
+  bool stopped = false;
+  while (!stopped && end - p >= 65) {
+    __m256i counts = _mm256_setzero_si256();
+    // Where the last of these rounds starts: at most 127 of them, each with 65 bytes at hand.
+    const unsigned char* const last =
+        end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+    while (p <= last) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      __m256i leads0, leads1;
+      const __m256i breaks =
+          _mm256_or_si256(forwardBreaks(v0, next0, notContinuation, leadMask, leadBlock, &leads0),
+                          forwardBreaks(v1, next1, notContinuation, leadMask, leadBlock, &leads1));
+      if (_mm256_movemask_epi8(breaks) != 0) {
+        stopped = true;
+        break;
+      }
+      counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, leads0), leads1);
+      p += 64;
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    const __m128i sum =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    *count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+              static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+  }
+  return p;
+}
+
+// Rounds checked forward first, while they read; from where they stop, steps that carry a
+// lead at their last byte to the next, which end the run where it ends.
 __attribute__((target("avx2,popcnt"))) std::size_t measureRunVector(const unsigned char* from,
                                                                     std::size_t size,
                                                                     std::uint64_t* characters) {
   const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(0xFE));
   const __m256i leadBlock = _mm256_set1_epi8(static_cast<char>(0xD0));
-  const unsigned char* p = from;
   const unsigned char* const end = from + size;
   std::uint64_t count = 0;
-  std::uint32_t carried = 0;
+  // A continuation byte first is a stray one, which the steps below find.
+  const unsigned char* p =
+      size < 65 || (from[0] & 0xC0) == 0x80 ? from : measureForward(from, end, &count);
+  // The rounds' last byte, if a lead, was checked with its continuation byte, which is at p.
+  std::uint32_t carried = p != from && (p[-1] & 0xFE) == 0xD0 ? 1 : 0;
   // 33 bytes at hand: the byte after the run's last step is looked at.
   while (end - p >= 33) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -157,6 +219,7 @@ struct ReadSteps {
   __m256i runStarts;
   __m256i lf, notContinuation;
   const KeptByteLanes* kept;  // kKeptByteLanes, its place in a register
+  const CyrillicRunTable* table;
 };
 
 // What a step of 32 bytes at p makes: bad has the top bit set in some byte where the run
@@ -319,15 +382,73 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps
   return p;
 }
 
+// Where a step of letters stops, whether it stops at Ё (D0 81) and ё (D1 91) alone, where
+// the page has them: their bytes are then written into step.written. Only where a step
+// stops, so that the common one does not pay for them.
+__attribute__((target("avx2"))) inline bool readYo(const ReadSteps& k, __m256i v, __m256i next,
+                                                   Step& step) {
+  const unsigned char byteE = k.table->fromA[112 + 0x01];  // U+0401, after я's block
+  const unsigned char byteYo = k.table->fromA[0x51 - 0x10];
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e =
+      byteE == 0
+          ? zero
+          : _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD0))),
+                             _mm256_cmpeq_epi8(next, _mm256_set1_epi8(static_cast<char>(0x81))));
+  const __m256i yo =
+      byteYo == 0
+          ? zero
+          : _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD1))),
+                             _mm256_cmpeq_epi8(next, _mm256_set1_epi8(static_cast<char>(0x91))));
+  if (isBad(_mm256_andnot_si256(_mm256_or_si256(e, yo), step.bad))) return false;
+  step.written = _mm256_blendv_epi8(step.written, _mm256_set1_epi8(static_cast<char>(byteE)), e);
+  step.written = _mm256_blendv_epi8(step.written, _mm256_set1_epi8(static_cast<char>(byteYo)), yo);
+  return true;
+}
+
+// Where a step of letters at p stops at first, the byte that stops it: the step's characters
+// before it written at o, p and o moved past them, and their LFs added to *lines when
+// kCountLines. The step's bytes before first are ASCII and whole letters but for a lead
+// whose continuation byte is first.
+template <bool kCountLines>
+__attribute__((target("avx2,popcnt"))) inline void readStart(
+    const ReadSteps& k, __m256i v, const Step& step, const unsigned char* first,
+    const unsigned char*& p, unsigned char*& o, std::uint64_t* lines) {
+  std::size_t count = static_cast<std::size_t>(first - p);
+  // A continuation byte that stops the step (one follows it) goes with its lead, which is
+  // left out too: a step that starts with a continuation byte takes it for the one of the
+  // lead before it.
+  if (count > 0 && (*first & 0xC0) == 0x80) --count;
+  if (count == 0) return;
+  const std::uint64_t before = (std::uint64_t{1} << count) - 1;
+  if (kCountLines) {
+    const std::uint64_t lineFeeds =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, k.lf)));
+    *lines += static_cast<std::uint64_t>(_mm_popcnt_u64(lineFeeds & before));
+  }
+  o = packKept32(step.written, step.keep & before, o, k.kept);
+  p += count;
+}
+
 // A step of 32 bytes at p, v and next its bytes from p and p + 1, read with the letters alone:
 // written at o, p and o moved on, and its LFs counted; false, and nothing moved, where the
 // step holds anything else.
 template <bool kCountLines, bool kTwoRuns>
 __attribute__((target("avx2,popcnt"))) inline bool letterStep(const ReadSteps& k, __m256i v,
                                                               __m256i next, const unsigned char*& p,
-                                                              unsigned char*& o, __m256i& counts) {
-  const Step step = letterShape<kTwoRuns>(k, v, next);
-  if (isBad(step.bad)) return false;
+                                                              unsigned char*& o, __m256i& counts,
+                                                              std::uint64_t* lines) {
+  Step step = letterShape<kTwoRuns>(k, v, next);
+  if (const std::uint32_t bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(step.bad))) {
+    // Its first byte that stops it (the lead of a pair) tells at once most steps that are
+    // not stopped by Ё or ё alone, such as those with « or — in them.
+    const unsigned char* const first = p + __builtin_ctz(bad);
+    const unsigned pair = static_cast<unsigned>(first[0]) << 8 | first[1];
+    if ((pair != 0xD081 && pair != 0xD191) || !readYo(k, v, next, step)) {
+      readStart<kCountLines>(k, v, step, first, p, o, lines);
+      return false;
+    }
+  }
   if (kCountLines) counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, k.lf));
   o = packKept32(step.written, step.keep, o, k.kept);
   p += 32;
@@ -352,6 +473,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   k.lf = loadConstant(kLineFeed);
   k.notContinuation = loadConstant(kNotContinuation);
   k.kept = keptLanes();
+  k.table = &table;
   // Loaded once, not again in every step (where they do not fit in registers, they are read
   // from the stack).
   __asm__(""
@@ -361,7 +483,10 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   bool stopped = false;
   while (!stopped && end - p >= 65) {
     __m256i counts = _mm256_setzero_si256();
-    for (int rounds = 127; rounds > 0 && end - p >= 65; --rounds) {
+    // Where the last of these rounds starts: at most 127 of them, each with 65 bytes at hand.
+    const unsigned char* const last =
+        end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+    while (p <= last) {
       const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
       const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
@@ -375,8 +500,8 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
         continue;
       }
       const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts) ||
-          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts)) {
+      if (!letterStep<kCountLines, kTwoRuns>(k, v0, next0, p, w, counts, lines) ||
+          !letterStep<kCountLines, kTwoRuns>(k, v1, next1, p, w, counts, lines)) {
         stopped = true;
         break;
       }

@@ -90,7 +90,16 @@ void convertBlock(const unsigned char* data, std::size_t size, Utf8Decoder& deco
       i += fastRun(data + i, size - i, writer.to, counter, pair, run);
       if (i == size) break;
     }
-    const std::size_t step = std::min<std::size_t>(size - i, kMaxUtf8Length);
+    std::size_t step = std::min<std::size_t>(size - i, kMaxUtf8Length);
+    // Where the fast run stopped, the character there alone (as long as its lead says), so
+    // that the run is tried again right after it.
+    if (!atStart && !decoder.holdsCutSequence()) {
+      const unsigned char lead = data[i];
+      step = std::min<std::size_t>(step, lead >= 0xF0   ? 4
+                                         : lead >= 0xE0 ? 3
+                                         : lead >= 0xC0 ? 2
+                                                        : 1);
+    }
     decoder.decode(data + i, step, writer);
     i += step;
   }

@@ -255,9 +255,9 @@ TEST(Utf8CensusTest, CountsAndTheMomentTheAnswerIsKnown) {
 // of the text decoded plainly, and the same answer.
 TEST(Utf8CensusTest, RunningTextCountsAsDecodedPlainly) {
   std::mt19937 random(1804);
-  const std::vector<std::string> odd = {"\n",   "—",        "«",    "é",
-                                        "中",   "Ґ",        "Ѣ",    "\xF0\x9F\x98\x80",
-                                        "\xD0", "\xD1\xC0", "\x80", "\xC3\xA9"};
+  const std::vector<std::string> odd = {
+      "\n",   "—",        "«",    "é",        "中", "Ґ", "Ѣ", "\xF0\x9F\x98\x80",
+      "\xD0", "\xD1\xC0", "\x80", "\xC3\xA9", "Ա",  "א"};
   for (int round = 0; round < 400; ++round) {
     std::string text(random() % 4, 'x');
     const int words = static_cast<int>(random() % 120);

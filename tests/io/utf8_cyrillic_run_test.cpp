@@ -74,15 +74,18 @@ void appendUtf8(std::string& text, char32_t c) {
 // table of the same page: the same length and bytes, a start of the text on a character
 // boundary, each character's byte and the LFs of that start. A text of ASCII and letters the
 // page has is read to its last two steps at least.
+// Also on pages that lack Ё, ё or both, where a run stops at them.
 TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
   if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
-  const CyrillicBlockBytes bytes = twoRunPage();
-  const CyrillicRunTable twoRuns = cyrillicRunTable(bytes);
-  ASSERT_TRUE(twoRuns.lettersInTwoRuns);
-  CyrillicRunTable looked = twoRuns;
-  looked.lettersInTwoRuns = false;
   std::mt19937 random(77);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
+    CyrillicBlockBytes bytes = twoRunPage();
+    if (round % 4 == 1 || round % 4 == 3) bytes[0x01] = 0;
+    if (round % 4 == 2 || round % 4 == 3) bytes[0x51] = 0;
+    const CyrillicRunTable twoRuns = cyrillicRunTable(bytes);
+    ASSERT_TRUE(twoRuns.lettersInTwoRuns);
+    CyrillicRunTable looked = twoRuns;
+    looked.lettersInTwoRuns = false;
     std::string text;
     bool allHad = true;  // every character one the page has
     const int count = static_cast<int>(random() % 200);
@@ -93,7 +96,9 @@ TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
       } else if (kind < 80) {
         text.push_back(" \n.a"[random() % 4]);
       } else if (kind < 84) {
-        appendUtf8(text, random() % 2 == 0 ? 0x401 : 0x451);
+        const char32_t yo = random() % 2 == 0 ? 0x401 : 0x451;
+        appendUtf8(text, yo);
+        if (bytes[yo - 0x400] == 0) allHad = false;
       } else if (round % 3 != 0) {
         // Now and then what stops a run: another character of the block, one past it, a
         // stray byte, a lead with nothing after it.
@@ -150,6 +155,159 @@ TEST(CyrillicRunTest, BothWaysOfFindingALetterReadTheSame) {
         << round;
     if (allHad && text.size() >= 65) {
       ASSERT_GE(read1 + 66, text.size()) << round;
+    }
+  }
+}
+
+// A run measured: a start of the text made of ASCII and two-byte characters of the block
+// whole, their number counted, and ending at most a step before what breaks it (or where too
+// few bytes are left for a step). Long texts, so that rounds of two steps are taken, with
+// what breaks a run now and then at every place in a round.
+TEST(CyrillicRunTest, AMeasuredRunEndsAtMostAStepBeforeWhatBreaksIt) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  std::mt19937 random(78);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 700);
+    const int breakEvery = 50 + static_cast<int>(random() % 1000);
+    for (int k = 0; k < count; ++k) {
+      const int kind = static_cast<int>(random() % breakEvery);
+      if (kind == 0) {
+        switch (random() % 6) {
+          case 0:
+            appendUtf8(text, 0xAB);  // a lead of another block
+            break;
+          case 1:
+            appendUtf8(text, 0x2014);
+            break;
+          case 2:
+            text.push_back(static_cast<char>(0x80 + random() % 0x40));  // a stray byte
+            break;
+          case 3:
+            text.push_back(static_cast<char>(0xD0 + random() % 2));  // nothing after the lead
+            break;
+          case 4:
+            text.push_back(static_cast<char>(0xC0 + random() % 0x40));
+            break;
+          default:
+            appendUtf8(text, 0x400 + random() % 0x80);  // reads on
+            break;
+        }
+      } else if (kind % 3 == 0) {
+        text.push_back(" \n.a"[random() % 4]);
+      } else {
+        appendUtf8(text, 0x410 + random() % 0x40);
+      }
+    }
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // The plain reading: the longest start of whole characters of the run, and how many of
+    // them are two bytes long at each place.
+    std::vector<std::uint64_t> pairsBefore(size + 1, 0);
+    std::size_t whole = 0;
+    while (whole < size) {
+      const unsigned char b = from[whole];
+      std::size_t length = 0;
+      if (b < 0x80) {
+        length = 1;
+      } else if ((b == 0xD0 || b == 0xD1) && whole + 1 < size && (from[whole + 1] & 0xC0) == 0x80) {
+        length = 2;
+      } else {
+        break;
+      }
+      pairsBefore[whole + length] = pairsBefore[whole] + (length == 2 ? 1 : 0);
+      if (length == 2) pairsBefore[whole + 1] = ~std::uint64_t{0};  // no boundary
+      whole += length;
+    }
+    std::uint64_t characters = 5;
+    const std::size_t run = measureCyrillicRun(from, size, &characters);
+    ASSERT_LE(run, whole) << round;
+    ASSERT_NE(pairsBefore[run], ~std::uint64_t{0}) << round << " at " << run;
+    ASSERT_EQ(characters, 5 + pairsBefore[run]) << round;
+    if (size - run >= 34) {
+      ASSERT_LE(whole - run, 32u) << round;
+    }
+  }
+}
+
+// Lines of 32 bytes, so that every step has its LF in the same byte: more of them than a
+// byte counts, in rounds of letters and in rounds of ASCII, read with and without the table,
+// and the letters measured.
+TEST(CyrillicRunTest, LineFeedsInTheSameByteOfEveryStepAreAllCounted) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  const CyrillicRunTable twoRuns = cyrillicRunTable(twoRunPage());
+  CyrillicRunTable looked = twoRuns;
+  looked.lettersInTwoRuns = false;
+  std::string letters;
+  for (int i = 0; i < 15; ++i) appendUtf8(letters, 0x430 + i);
+  const std::string lines[] = {letters + "x\n", std::string(31, 'a') + "\n", "\n" + letters + "y"};
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 32u);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += line;
+    text += std::string(40, 'z');
+    const CyrillicRunTable* const tables[] = {&twoRuns, &looked};
+    for (const CyrillicRunTable* table : tables) {
+      std::vector<unsigned char> out(text.size() + 64);
+      unsigned char* end = out.data();
+      std::uint64_t lineFeeds = 0;
+      const std::size_t read =
+          readCyrillicRun(*table, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                          &end, &lineFeeds);
+      ASSERT_GE(read, 2000u * 32u) << line;
+      EXPECT_EQ(lineFeeds, 2000u) << line;
+    }
+    // The letters measured likewise: one in the same byte of every step.
+    std::uint64_t characters = 0;
+    const std::size_t measured = measureCyrillicRun(
+        reinterpret_cast<const unsigned char*>(text.data()), text.size(), &characters);
+    ASSERT_GE(measured, 2000u * 32u) << line;
+    EXPECT_EQ(characters, line[0] == 'a' ? 0u : 2000u * 15u) << line;
+  }
+}
+
+// What stops a step of letters, at every place of a step and of a round: the run ends before
+// it and is the plain reading of the start it took, and everything before the step that
+// holds it is in the run.
+TEST(CyrillicRunTest, ARunStopsRightBeforeWhatStopsItAtEveryPlace) {
+  if (!cyrillicRunsAreVectorised()) GTEST_SKIP() << "no vector runs on this processor";
+  const CyrillicBlockBytes bytes = twoRunPage();
+  CyrillicRunTable looked = cyrillicRunTable(bytes);
+  CyrillicRunTable twoRuns = looked;
+  looked.lettersInTwoRuns = false;
+  std::string letter;  // Ш
+  appendUtf8(letter, 0x428);
+  const std::string stops[] = {letter + "\x8C", "\x8C", "\xD0 ", "\xC3\xA9", "«", "—", "\xD0\x80"};
+  for (const std::string& stop : stops) {
+    for (std::size_t at = 0; at < 140; ++at) {
+      std::string text;
+      for (std::size_t k = 0; k < at; ++k) text += k % 3 == 0 ? std::string("a") : letter;
+      const std::size_t lead = text.size();
+      text += stop;
+      while (text.size() < lead + 200) text += letter + "\n";
+      for (const CyrillicRunTable* table : {&twoRuns, &looked}) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+        std::vector<unsigned char> out(text.size() + 64);
+        unsigned char* end = out.data();
+        std::uint64_t lines = 0;
+        const std::size_t read = readCyrillicRun(*table, from, text.size(), &end, &lines);
+        ASSERT_LE(read, lead + (stop[0] == letter[0] ? 2 : 0)) << at << " " << stop;
+        ASSERT_GE(read + 64, lead) << at << " " << stop;
+        std::string expected;
+        for (std::size_t i = 0; i < read;) {
+          if (from[i] < 0x80) {
+            expected.push_back(static_cast<char>(from[i++]));
+            continue;
+          }
+          ASSERT_TRUE(from[i] == 0xD0 && i + 1 < read && (from[i + 1] & 0xC0) == 0x80)
+              << at << " " << stop << " at " << i;
+          expected.push_back(static_cast<char>(bytes[((from[i + 1] & 0x3Fu)) - 0x00]));
+          i += 2;
+        }
+        ASSERT_EQ(std::string(out.data(), end), expected) << at << " " << stop;
+        ASSERT_EQ(lines,
+                  static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + read, '\n')));
+      }
     }
   }
 }

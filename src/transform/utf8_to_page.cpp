@@ -217,8 +217,16 @@ unsigned char* Utf8ToUtf8::convert(const unsigned char* data, std::size_t size,
         to += 2;
         return true;
       },
-      [](const unsigned char*, std::size_t, unsigned char**, std::uint64_t*) {
-        return std::size_t{0};
+      // A run of ASCII and of the Cyrillic block's first half is valid UTF-8 as it stands:
+      // measured on the vector unit, then copied.
+      [](const unsigned char* from, std::size_t count, unsigned char** to,
+         std::uint64_t* lineFeeds) {
+        std::uint64_t characters = 0;
+        const std::size_t length = measureCyrillicRun(from, count, &characters);
+        std::memcpy(*to, from, length);
+        *to += length;
+        if (lineFeeds != nullptr) *lineFeeds += countByte(from, length, kLf);
+        return length;
       });
   return writer.to;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -281,6 +282,27 @@ std::string pageOfFile(FileCensus& census, const Options& options) {
 
 namespace {
 
+// The block's upper-half bytes counted into the census's histogram, and whether it holds a
+// zero byte. Every byte goes into one of four tables of counts without a branch, so that a run
+// of one letter does not wait on its own count; a block of kListBlock bytes fits 32 bits.
+void countBlock(const unsigned char* data, std::size_t size, FileCensus& census) {
+  static_assert(kListBlock <= UINT32_MAX, "a block's counts fit 32 bits");
+  std::uint32_t counts[4][256] = {};
+  std::size_t k = 0;
+  for (; k + 4 <= size; k += 4) {
+    ++counts[0][data[k]];
+    ++counts[1][data[k + 1]];
+    ++counts[2][data[k + 2]];
+    ++counts[3][data[k + 3]];
+  }
+  for (; k < size; ++k) ++counts[0][data[k]];
+  for (int c = 0x80; c < 0x100; ++c) {
+    census.histogram.records[c - 0x80].count +=
+        std::int64_t{counts[0][c]} + counts[1][c] + counts[2][c] + counts[3][c];
+  }
+  if ((counts[0][0] | counts[1][0] | counts[2][0] | counts[3][0]) != 0) census.zeroByte = true;
+}
+
 // One file's line for standard output, or its message for standard error (status 1).
 JobOutcome listOne(const char* path, const Options& options,
                    const StandardDescriptors& descriptors, std::vector<unsigned char>& block) {
@@ -305,11 +327,7 @@ JobOutcome listOne(const char* path, const Options& options,
   while (file != nullptr) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
     census.size += got;
-    for (std::size_t k = 0; k < got; ++k) {
-      const unsigned char c = block[k];
-      if (c >= 0x80) countByte(census.histogram, c);
-      if (c == 0) census.zeroByte = true;
-    }
+    countBlock(block.data(), got, census);
     if (!census.utf8.decided()) census.utf8.feed(block.data(), got);
     if (options.detector == DetectorChoice::kModel && got > 0) keepSample(census, block.data(), got);
     if (got < block.size()) {

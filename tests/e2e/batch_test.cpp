@@ -354,6 +354,17 @@ TEST(List, EachFileItsPage) {
       {"ascii.txt", "plain text\n", "ascii"},
       {"empty.txt", "", "empty"},
       {"binary.bin", std::string("\x7F" "ELF\x02\x01\x00\x00\xC8\xE0", 10), "binary"},
+      // Texts over several blocks of the read: the counts of every block add up, and a zero
+      // byte anywhere, here the very last of a length that is no multiple of four, makes
+      // the file binary.
+      {"long-cp1251.txt", repeated(sample("note.cp1251"), 200), "windows-1251"},
+      {"long-binary.txt", repeated(sample("note.koi8"), 201) + std::string(1, '\0'),
+       "binary"},
+      // A zero byte at each place of four.
+      {"zero-4.txt", std::string(4, 'a') + '\0' + sample("note.koi8"), "binary"},
+      {"zero-5.txt", std::string(5, 'a') + '\0' + sample("note.koi8"), "binary"},
+      {"zero-6.txt", std::string(6, 'a') + '\0' + sample("note.koi8"), "binary"},
+      {"zero-7.txt", std::string(7, 'a') + '\0' + sample("note.koi8"), "binary"},
   };
   std::vector<std::string> args = {"--list"};
   std::string expected;

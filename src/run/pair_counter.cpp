@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+#include "io/cpu_features.h"
+#define GLIFON_X86_PAIR_COUNT 1
+#else
+#define GLIFON_X86_PAIR_COUNT 0
+#endif
+
 namespace glifon {
 namespace {
 
@@ -14,8 +23,8 @@ constexpr std::size_t kStep = 1 << 20;
 constexpr std::uint64_t kFoldAt = std::uint64_t{1} << 31;
 
 // The pairs at even offsets of the block, and a last odd byte alone.
-void countPairs(std::uint32_t* pairs, std::uint32_t* singles, const unsigned char* p,
-                std::size_t count) {
+void countPairsWords(std::uint32_t* pairs, std::uint32_t* singles, const unsigned char* p,
+                     std::size_t count) {
   const unsigned char* const end = p + count;
   for (; end - p >= 8; p += 8) {
     std::uint64_t w;
@@ -29,7 +38,53 @@ void countPairs(std::uint32_t* pairs, std::uint32_t* singles, const unsigned cha
   for (; p < end; ++p) ++singles[*p];
 }
 
-// Adds the pair and single counters to totals, byte by byte.
+#if GLIFON_X86_PAIR_COUNT
+// As countPairsWords, 32 bytes a step, but a step with no upper-half byte is passed over: only
+// the upper-half counts are ever used (addUpperHalf), so the counts of the bytes below 0x80
+// come out short. The four words of a step are counted in turn, so that two increments of
+// one counter seldom follow each other.
+__attribute__((target("avx2"))) void countPairsVector(std::uint32_t* pairs, std::uint32_t* singles,
+                                                      const unsigned char* p, std::size_t count) {
+  const unsigned char* const end = p + count;
+  const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+  for (; end - p >= 32; p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_testz_si256(v, high)) continue;
+    std::uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    for (int k = 0; k < 4; ++k) ++pairs[w[k] & 0xFFFF];
+    for (int k = 0; k < 4; ++k) ++pairs[(w[k] >> 16) & 0xFFFF];
+    for (int k = 0; k < 4; ++k) ++pairs[(w[k] >> 32) & 0xFFFF];
+    for (int k = 0; k < 4; ++k) ++pairs[w[k] >> 48];
+  }
+  countPairsWords(pairs, singles, p, static_cast<std::size_t>(end - p));
+}
+
+bool haveAvx2() {
+  static const bool yes = cpuFeatures().avx2;
+  return yes;
+}
+#endif
+
+void countPairsWith(std::uint32_t* pairs, std::uint32_t* singles, const unsigned char* p,
+                    std::size_t count, bool vector) {
+#if GLIFON_X86_PAIR_COUNT
+  if (vector && haveAvx2()) {
+    countPairsVector(pairs, singles, p, count);
+    return;
+  }
+#endif
+  (void)vector;
+  countPairsWords(pairs, singles, p, count);
+}
+
+void countPairs(std::uint32_t* pairs, std::uint32_t* singles, const unsigned char* p,
+                std::size_t count) {
+  countPairsWith(pairs, singles, p, count, true);
+}
+
+// Adds the pair and single counters to totals, byte by byte; only those of the upper half are
+// whole (countPairsVector).
 void addCounts(const std::uint32_t* pairs, const std::uint32_t* singles,
                std::uint64_t (&totals)[256]) {
   for (int b = 0; b < 256; ++b) totals[b] += singles[b];
@@ -48,6 +103,16 @@ void addUpperHalf(const std::uint64_t (&totals)[256], Histogram& histogram) {
 }
 
 }  // namespace
+
+void countUpperHalfByPairs(const unsigned char* data, std::size_t size, bool vector,
+                           Histogram& histogram) {
+  std::vector<std::uint32_t> pairs(kPairCount, 0);
+  std::uint32_t singles[256] = {};
+  std::uint64_t totals[256] = {};
+  countPairsWith(pairs.data(), singles, data, size, vector);
+  addCounts(pairs.data(), singles, totals);
+  addUpperHalf(totals, histogram);
+}
 
 PairTable::PairTable()
     : pairs_(static_cast<std::uint32_t*>(std::calloc(kPairCount, sizeof(std::uint32_t)))) {}

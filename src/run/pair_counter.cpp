@@ -89,10 +89,19 @@ void addCounts(const std::uint32_t* pairs, const std::uint32_t* singles,
                std::uint64_t (&totals)[256]) {
   for (int b = 0; b < 256; ++b) totals[b] += singles[b];
   if (pairs == nullptr) return;
-  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
-    totals[pair & 0xFF] += pairs[pair];
-    totals[pair >> 8] += pairs[pair];
+  // Pair p holds the bytes p & 0xFF and p >> 8: its row gives the second, its column the
+  // first. Summed row by row, no total waits on the one added just before.
+  std::uint64_t columns[256] = {};
+  for (std::size_t high = 0; high < 256; ++high) {
+    const std::uint32_t* const row = pairs + high * 256;
+    std::uint64_t rowSum = 0;
+    for (std::size_t low = 0; low < 256; ++low) {
+      rowSum += row[low];
+      columns[low] += row[low];
+    }
+    totals[high] += rowSum;
   }
+  for (int b = 0; b < 256; ++b) totals[b] += columns[b];
 }
 
 void addUpperHalf(const std::uint64_t (&totals)[256], Histogram& histogram) {

@@ -130,6 +130,10 @@ PairTable::~PairTable() { std::free(pairs_); }
 
 void PairTable::count(const unsigned char* data, std::size_t size) {
   while (size > 0) {
+    if (folded_) {
+      std::fill(pairs_, pairs_ + kPairCount, 0);
+      folded_ = false;
+    }
     const std::size_t step = std::min(size, kStep);
     countPairs(pairs_, singles_, data, step);
     data += step;
@@ -141,7 +145,7 @@ void PairTable::count(const unsigned char* data, std::size_t size) {
 
 void PairTable::fold() {
   addCounts(pairs_, singles_, totals_);
-  std::fill(pairs_, pairs_ + kPairCount, 0);
+  folded_ = true;
   std::memset(singles_, 0, sizeof singles_);
   pending_ = 0;
 }

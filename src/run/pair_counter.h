@@ -42,6 +42,9 @@ class PairTable {
   void fold();
 
   std::uint32_t* pairs_;  // count of each two-byte value at even offsets
+  // The pairs are folded into the totals and are to be cleared before the next count: the
+  // last fold leaves them as they are, so that pages never counted into stay untouched.
+  bool folded_ = false;
   std::uint32_t singles_[256] = {};
   std::uint64_t pending_ = 0;
   std::uint64_t totals_[256] = {};

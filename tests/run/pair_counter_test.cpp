@@ -129,5 +129,26 @@ TEST(PairCounter, TablesAndCountersMatchAPlainCount) {
   ASSERT_NO_FATAL_FAILURE(expectSameCounts(expected, fromCounter, "counter"));
 }
 
+TEST(PairCounter, ATableStartsAgainFromNothingOnceAddedUp) {
+  std::mt19937 random(6401);
+  const std::vector<unsigned char> first = stretchedText(random, 100 * 1000);
+  const std::vector<unsigned char> second = stretchedText(random, 70 * 1000);
+  PairTable table;
+  ASSERT_TRUE(table.made());
+  Histogram fromFirst = emptyHistogram();
+  table.count(first.data(), first.size());
+  table.addTo(fromFirst);
+  Histogram fromSecond = emptyHistogram();
+  table.count(second.data(), second.size());
+  table.addTo(fromSecond);
+  Histogram fromNothing = emptyHistogram();
+  table.addTo(fromNothing);
+  ASSERT_NO_FATAL_FAILURE(
+      expectSameCounts(plainCounts(first.data(), first.size()), fromFirst, "first"));
+  ASSERT_NO_FATAL_FAILURE(
+      expectSameCounts(plainCounts(second.data(), second.size()), fromSecond, "second"));
+  ASSERT_NO_FATAL_FAILURE(expectSameCounts(emptyHistogram(), fromNothing, "nothing"));
+}
+
 }  // namespace
 }  // namespace glifon

@@ -8,6 +8,8 @@
 // into 64-bit totals at the end and whenever a counter could come near overflowing. The
 // first 64 KiB are counted a byte at a time, and the pair counters made only for a longer
 // text: for a short one, clearing and folding them would cost more than the whole count.
+// Only the upper-half counts are kept, so with AVX2 a stretch of 32 bytes below 0x80 is not
+// counted at all.
 //
 // A PairTable does the same for one of the threads that count a large input file's blocks
 // at once (parallel_reading.h): each has counters of its own, and the totals are added up at
@@ -40,10 +42,19 @@ class PairTable {
   void fold();
 
   std::uint32_t* pairs_;  // count of each two-byte value at even offsets
+  // The pairs are folded into the totals and are to be cleared before the next count: the
+  // last fold leaves them as they are, so that pages never counted into stay untouched.
+  bool folded_ = false;
   std::uint32_t singles_[256] = {};
   std::uint64_t pending_ = 0;
   std::uint64_t totals_[256] = {};
 };
+
+// The upper-half counts of one block added to histogram by the pair counters: by the vector
+// kernel where vector is true and the processor has it, else eight bytes at a time. For
+// cross-checking the two against a plain count.
+void countUpperHalfByPairs(const unsigned char* data, std::size_t size, bool vector,
+                           Histogram& histogram);
 
 class PairCounter {
  public:

@@ -13,8 +13,9 @@ namespace glifon {
 
 // For every 8-bit mask of bytes kept, their positions in order, then 0x80 (a shuffle index
 // that yields zero): in lanes for the first eight bytes of sixteen, in upperLanes (each
-// position 8 on) for the second eight.
-struct KeptByteLanes {
+// position 8 on) for the second eight. Every row of eight stands on a multiple of eight, so
+// that a row may be read as one double.
+struct alignas(8) KeptByteLanes {
   unsigned char lanes[256][8];
   unsigned char upperLanes[256][8];
 };

@@ -94,6 +94,21 @@ __attribute__((target("avx2"))) inline __m256i forwardBreaks(__m256i v, __m256i 
   return _mm256_or_si256(_mm256_xor_si256(leads, continued), otherLeads);
 }
 
+// Where the last of a stretch of rounds from p starts: at most 127 rounds of 64 bytes, so
+// that counts in byte lanes cannot overflow, each with 65 bytes at hand.
+inline const unsigned char* lastRoundStart(const unsigned char* p, const unsigned char* end) {
+  return end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+}
+
+// Counts kept in byte lanes added to *total.
+__attribute__((target("avx2"))) inline void addLaneCounts(std::uint64_t* total, __m256i counts) {
+  const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  const __m128i sum =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  *total += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+            static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+}
+
 // Rounds of two steps from p, each checked forward (forwardBreaks), as long as both read and
 // 65 bytes are at hand; returns where they stopped, a character boundary that a continuation
 // byte may follow only after a D0 or D1, and adds their D0s and D1s to *count. The leads are
@@ -107,9 +122,7 @@ __attribute__((target("avx2"))) inline const unsigned char* measureForward(const
   bool stopped = false;
   while (!stopped && end - p >= 65) {
     __m256i counts = _mm256_setzero_si256();
-    // Where the last of these rounds starts: at most 127 of them, each with 65 bytes at hand.
-    const unsigned char* const last =
-        end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+    const unsigned char* const last = lastRoundStart(p, end);
     while (p <= last) {
       const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -126,11 +139,7 @@ __attribute__((target("avx2"))) inline const unsigned char* measureForward(const
       counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, leads0), leads1);
       p += 64;
     }
-    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
-    const __m128i sum =
-        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    *count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
-              static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
+    addLaneCounts(count, counts);
   }
   return p;
 }
@@ -309,7 +318,6 @@ __attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i 
                                                                         std::uint64_t keep,
                                                                         unsigned char* w,
                                                                         const KeptByteLanes* kept) {
-  typedef double AnyPlaceDouble __attribute__((aligned(1), may_alias));
   const std::uint64_t b0 = keep & 0xFFu, b1 = (keep >> 8) & 0xFFu, b2 = (keep >> 16) & 0xFFu,
                       b3 = keep >> 24;
   const __m128d low = _mm_loadh_pd(
@@ -326,9 +334,9 @@ __attribute__((target("avx2,popcnt"))) inline unsigned char* packKept32(__m256i 
   const std::uint64_t c16 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFu));
   const std::uint64_t c24 = static_cast<std::uint64_t>(_mm_popcnt_u64(keep & 0xFFFFFFu));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w), p0);
-  *reinterpret_cast<AnyPlaceDouble*>(w + c8) = _mm_castsi128_pd(p0)[1];
+  storeHigh8(p0, w + c8);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(w + c16), p1);
-  *reinterpret_cast<AnyPlaceDouble*>(w + c24) = _mm_castsi128_pd(p1)[1];
+  storeHigh8(p1, w + c24);
   return w + _mm_popcnt_u64(keep);
 }
 
@@ -339,21 +347,11 @@ __attribute__((target("avx2"))) inline __m256i countLines(const ReadSteps& k, __
   return _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v1, k.lf));
 }
 
-// The places where the kept-bytes tables are, in registers.
 // kKeptByteLanes, its place in a register (both halves of the table at offsets from it).
 inline const KeptByteLanes* keptLanes() {
   const KeptByteLanes* kept = &kKeptByteLanes;
   __asm__("" : "+r"(kept));
   return kept;
-}
-
-// The LFs counted in byte lanes added to *lines.
-__attribute__((target("avx2"))) inline void addLineCounts(std::uint64_t* lines, __m256i counts) {
-  const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
-  const __m128i sum =
-      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  *lines += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
-            static_cast<std::uint64_t>(_mm_extract_epi64(sum, 1));
 }
 
 // Steps of 32 bytes from p that look at all 128 entries, written at *o, as long as they read
@@ -378,7 +376,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* wholeSteps
     p += 32;
   }
   *o = w;
-  if (kCountLines) addLineCounts(lines, counts);
+  if (kCountLines) addLaneCounts(lines, counts);
   return p;
 }
 
@@ -483,9 +481,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
   bool stopped = false;
   while (!stopped && end - p >= 65) {
     __m256i counts = _mm256_setzero_si256();
-    // Where the last of these rounds starts: at most 127 of them, each with 65 bytes at hand.
-    const unsigned char* const last =
-        end - 65 - p < 126 * 64 ? end - 65 : p + static_cast<std::ptrdiff_t>(126 * 64);
+    const unsigned char* const last = lastRoundStart(p, end);
     while (p <= last) {
       const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -506,7 +502,7 @@ __attribute__((target("avx2,popcnt"), noinline)) const unsigned char* letterRoun
         break;
       }
     }
-    if (kCountLines) addLineCounts(lines, counts);
+    if (kCountLines) addLaneCounts(lines, counts);
   }
   *o = w;
   return p;

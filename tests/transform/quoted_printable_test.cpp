@@ -399,12 +399,25 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnRandomBlocks) {
   }
 }
 
+// What an encoder writes between line ends, by pick (below 16): an escape of two hex digits
+// of either case for 11 of 16, else a space or a letter. Returns how many bytes it added.
+std::size_t appendEscapeOrLetter(std::mt19937& random, unsigned pick, std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEFabcdef";
+  if (pick < 11) {
+    text += '=';
+    text += kDigits[random() % 22];
+    text += kDigits[random() % 22];
+    return 3;
+  }
+  text += pick < 13 ? ' ' : static_cast<char>('a' + random() % 26);
+  return 1;
+}
+
 // Text as an encoder writes it: nearly every byte an escape, words and spaces between them,
 // lines cut by soft breaks (of every line-end form) at a width that moves them across the
 // groups the decode takes at a time, hard line ends, and once in a while something that is
 // no escape.
 std::string encodedLines(std::mt19937& random, std::size_t length) {
-  static const char kDigits[] = "0123456789ABCDEFabcdef";
   static const char* const kSoftBreaks[] = {"=\n", "=\r\n", "=\n\r", "=\r"};
   static const char* const kOdd[] = {"=G1", "=4", "==", "\r", "\r\r\n", "=0D", "=\n\n"};
   std::string text;
@@ -419,14 +432,8 @@ std::string encodedLines(std::mt19937& random, std::size_t length) {
       text += random() % 8 == 0 ? (random() % 2 == 0 ? "\n" : "\r\n")
                                 : kSoftBreaks[random() % 8 < 5 ? 0 : random() % 4];
       line = 0;
-    } else if (pick < 11) {
-      text += '=';
-      text += kDigits[random() % 22];
-      text += kDigits[random() % 22];
-      line += 3;
     } else {
-      text += pick < 13 ? ' ' : static_cast<char>('a' + random() % 26);
-      line += 1;
+      line += appendEscapeOrLetter(random, pick, text);
     }
   }
   text.resize(length);
@@ -450,7 +457,6 @@ TEST(QuotedPrintable, BlockDecodeMatchesThePlainOneOnEncodedLines) {
 // the one given; the text starts after a run of plain bytes that moves it against the groups.
 std::string lfLines(std::mt19937& random, std::size_t length, unsigned char special,
                     unsigned oddsOfOdd) {
-  static const char kDigits[] = "0123456789ABCDEFabcdef";
   static const char* const kOdd[] = {"=G1", "=4",   "==",    "=\n\n", "=0D", "=0a", "=3D",
                                      "=",   "\r\n", "=\r\n", "=\n\r", "=\r", "\r"};
   std::string text(random() % 70, 'p');
@@ -463,14 +469,8 @@ std::string lfLines(std::mt19937& random, std::size_t length, unsigned char spec
     } else if (line >= width) {
       text += random() % 6 == 0 ? "\n" : "=\n";
       line = 0;
-    } else if (pick < 11) {
-      text += '=';
-      text += kDigits[random() % 22];
-      text += kDigits[random() % 22];
-      line += 3;
     } else {
-      text += pick < 13 ? ' ' : static_cast<char>('a' + random() % 26);
-      line += 1;
+      line += appendEscapeOrLetter(random, pick, text);
     }
   }
   text.resize(length);

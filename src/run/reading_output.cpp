@@ -299,8 +299,10 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
   ModelRanking ranking = modelDetector().rank(text, bestOnly);
   if (ranking.best().kind == ReadingKind::kAscii && hasUpperHalfBytes(text.histogram)) {
     // The upper-half bytes lie beyond the sample: the default detector's best decode, which
-    // saw the counts of the whole text, with no confidence of the model's.
+    // saw the counts of the whole text, with no confidence of the model's; with -n, among the
+    // three pages, as that run would have tried them.
     DetectSettings detect;
+    detect.triedCount = settings.threePages ? 3 : 5;
     detect.bestRatingOnly = true;
     const Detection detection = letterFrequencyDetector().detect(text, detect);
     Reading reading = decodeReading(detection.ranked.front().decode);

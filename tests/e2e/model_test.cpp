@@ -273,6 +273,32 @@ TEST(ModelDetector, ThreePagesOnly) {
                   "input ibm866, output utf-8\n", 0});
 }
 
+TEST(ModelDetector, LettersOnlyPastTheSampleTakeTheDefaultDetectorsDecode) {
+  // These cases compare the program's raw output and report lines with their own runs; the
+  // console's CR LF of the text-mode builds is covered by the table of readings above.
+  if (e2e::consoleTextMode()) GTEST_SKIP() << "standard streams in text mode";
+  // The 64 KiB the model may read hold only ASCII: the decode the default detector finds from
+  // the counts of the whole text is written, with the same pages tried (-n: three).
+  std::string text;
+  while (text.size() < 70000) text += "Plain English text before the letters start.\n";
+  for (int i = 0; i < 20; ++i) {
+    for (int n = 1; n <= 3; ++n) text += input("iso-8859-5", n);
+  }
+  for (const std::vector<std::string>& pages :
+       {std::vector<std::string>{}, std::vector<std::string>{"-n"}}) {
+    SCOPED_TRACE(pages.empty() ? "five pages" : "-n");
+    std::vector<std::string> plain = pages, model = pages;
+    plain.push_back("-U");
+    model.insert(model.end(), {"--detect=model", "-U"});
+    const e2e::Result d = e2e::run(plain, text);
+    const e2e::Result m = e2e::run(model, text);
+    EXPECT_EQ(m.status, 0);
+    EXPECT_TRUE(m.out == d.out) << "the text differs from the default detector's";
+    ASSERT_GT(d.err.size(), 1u);
+    EXPECT_EQ(m.err, d.err.substr(0, d.err.size() - 1) + " (low confidence)\n");
+  }
+}
+
 TEST(ModelDetector, LargeInputsStream) {
   // These cases compare the program's raw output and report lines with their own runs and
   // parse them line by line; the console's CR LF of the text-mode builds is covered by the

@@ -307,7 +307,8 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
     const Detection detection = letterFrequencyDetector().detect(text, detect);
     Reading reading = decodeReading(detection.ranked.front().decode);
     reading.confidence = 0;
-    ranking.readings.insert(ranking.readings.begin(), std::move(reading));
+    // The model's own readings read only ASCII: none of them is the text's.
+    ranking.readings.assign(1, std::move(reading));
   }
   const std::vector<const Reading*> chosen = chooseReadings(ranking, settings);
   bool explained = !settings.explain;

@@ -296,6 +296,11 @@ TEST(ModelDetector, LettersOnlyPastTheSampleTakeTheDefaultDetectorsDecode) {
     EXPECT_TRUE(m.out == d.out) << "the text differs from the default detector's";
     ASSERT_GT(d.err.size(), 1u);
     EXPECT_EQ(m.err, d.err.substr(0, d.err.size() - 1) + " (low confidence)\n");
+    // -a: that reading alone, not also the model's own of the ASCII it read.
+    model.push_back("-a");
+    const e2e::Result a = e2e::run(model, text);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_TRUE(a.out == kSeparator + m.err + kSeparator + m.out) << a.out.substr(0, 200);
   }
 }
 

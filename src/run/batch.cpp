@@ -26,6 +26,7 @@
 #include "platform/jobs.h"
 #include "platform/test_seam.h"
 #include "run/detection_run.h"
+#include "run/reading_output.h"
 #include "run/run.h"
 
 namespace glifon {
@@ -246,12 +247,15 @@ void keepSample(FileCensus& census, const unsigned char* data, std::size_t size)
   }
 }
 
-// The second detector's best reading, named as --list names pages, and its confidence.
-std::string modelPageOfFile(const FileCensus& census) {
-  ModelOptions options;
-  options.bestOnly = true;
-  const ModelRanking ranking = rankReadings(census.sample, options);
-  const Reading& best = ranking.best();
+// The second detector's best reading, named as --list names pages, and its confidence; with
+// -n, the one a conversion would write: the best of those through the three pages.
+std::string modelPageOfFile(const FileCensus& census, const Options& options) {
+  ModelRunSettings settings;
+  settings.threePages = options.triedCount == 3;
+  ModelOptions model;
+  model.bestOnly = !settings.threePages;
+  const ModelRanking ranking = rankReadings(census.sample, model);
+  const Reading& best = *chooseReadings(ranking, settings).front();
   std::string name = best.name;
   Decode decode;
   if (best.kind == ReadingKind::kCatalogue && parseDecodeName(best.decodeName, &decode)) {
@@ -268,7 +272,7 @@ std::string pageOfFile(FileCensus& census, const Options& options) {
   // A text never holds a zero byte; a file that does is no text in any of these pages.
   if (census.zeroByte) return "binary";
   const bool utf8 = census.utf8.finish();
-  if (options.detector == DetectorChoice::kModel) return modelPageOfFile(census);
+  if (options.detector == DetectorChoice::kModel) return modelPageOfFile(census, options);
   if (!hasUpperHalfBytes(census.histogram)) return "ascii";
   if (utf8) return "utf-8";
   DetectionSettings settings;

@@ -28,6 +28,7 @@
 
 #include "detect/model_seam.h"
 #include "detect/reading_stream.h"
+#include "detect/utf8_census.h"
 #include "io/byte_sink.h"
 #include "io/text_kernels.h"
 #include "io/utf8.h"
@@ -150,6 +151,28 @@ std::optional<ByteTable> readingTable(const Reading& reading, const Histogram& h
   }
   fillLowHalfFlag(table);
   return table;
+}
+
+// Whether the whole text is UTF-8 as the default detector's run takes it: the text read once
+// more, into the census alone.
+class CensusSink final : public ByteSink {
+ public:
+  void write(const unsigned char* data, std::size_t count) override {
+    if (!census_.decided()) census_.feed(data, count);
+  }
+  bool textIsUtf8() { return census_.finish(); }
+
+ private:
+  Utf8Census census_;
+};
+
+bool textIsUtf8(TextSource& source) {
+  CensusSink census;
+  OutputChannel relay;
+  relay.open(census);
+  source.writeThrough(identityTable(), relay);
+  relay.finish();
+  return census.textIsUtf8();
 }
 
 bool isThreePageName(std::string_view name) {
@@ -298,14 +321,21 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
   const bool bestOnly = !settings.allReadings && !settings.threePages && !settings.explain;
   ModelRanking ranking = modelDetector().rank(text, bestOnly);
   if (ranking.best().kind == ReadingKind::kAscii && hasUpperHalfBytes(text.histogram)) {
-    // The upper-half bytes lie beyond the sample: the default detector's best decode, which
-    // saw the counts of the whole text, with no confidence of the model's; with -n, among the
-    // three pages, as that run would have tried them.
-    DetectSettings detect;
-    detect.triedCount = settings.threePages ? 3 : 5;
-    detect.bestRatingOnly = true;
-    const Detection detection = letterFrequencyDetector().detect(text, detect);
-    Reading reading = decodeReading(detection.ranked.front().decode);
+    // The upper-half bytes lie beyond the sample: the reading the default detector's run
+    // gives, which saw the whole text, with no confidence of the model's. That is the text as
+    // it is where it is UTF-8, else the best decode of the counts of the whole text; with -n,
+    // among the three pages, as that run would have tried them.
+    Reading reading;
+    if (textIsUtf8(source)) {
+      reading.kind = ReadingKind::kUtf8;
+      reading.name = "utf-8";
+    } else {
+      DetectSettings detect;
+      detect.triedCount = settings.threePages ? 3 : 5;
+      detect.bestRatingOnly = true;
+      const Detection detection = letterFrequencyDetector().detect(text, detect);
+      reading = decodeReading(detection.ranked.front().decode);
+    }
     reading.confidence = 0;
     // The model's own readings read only ASCII: none of them is the text's.
     ranking.readings.assign(1, std::move(reading));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,45 @@ TEST(List, EachFileItsPage) {
   EXPECT_EQ(r.out, e2e::onConsole("koi8.txt: koi8-r\nascii.txt: ascii\n"));
   EXPECT_EQ(r.err, e2e::onConsole("missing.txt: Can not open input file missing.txt\n"
                                   "missing.txt: No such file or directory\n"));
+}
+
+// With the second detector and -n, a file is named by the reading a conversion with -n
+// writes: one through cp866, koi8 and cp1251 (or UTF-8) only, not the ISO-8859-5 or Mac
+// Cyrillic reading the five pages give.
+TEST(List, WithTheModelTheThreePagesOfN) {
+  const std::string dir = e2e::scratchDir();
+  const std::regex threePages(
+      "((koi8-r|windows-1251|ibm866|utf-8|ascii)( (read|saved) as (koi8-r|windows-1251|ibm866))*"
+      "|(koi8|cp1251|cp866)->(koi8|cp1251|cp866)(, (koi8|cp1251|cp866)->(koi8|cp1251|cp866))*)");
+  for (const char* name : {"note.iso", "note.mac"}) {
+    SCOPED_TRACE(name);
+    e2e::writeAt(dir + "/" + name, sample(name));
+    e2e::Invocation inv;
+    inv.workDir = dir;
+    inv.args = {"--list", "--detect=model", name};
+    const e2e::Result five = e2e::run(inv);
+    EXPECT_EQ(five.status, 0);
+    EXPECT_TRUE(five.out.find("iso-8859-5") != std::string::npos ||
+                five.out.find("mac") != std::string::npos)
+        << five.out;
+    inv.args = {"--list", "--detect=model", "-n", name};
+    const e2e::Result three = e2e::run(inv);
+    EXPECT_EQ(three.status, 0);
+    std::string out = three.out;
+    if (e2e::consoleTextMode()) out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    const std::string start = std::string(name) + ": ";
+    const std::size_t end = out.find(" (confidence ");
+    ASSERT_EQ(out.compare(0, start.size(), start), 0) << out;
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_TRUE(std::regex_match(out.substr(start.size(), end - start.size()), threePages)) << out;
+    // The same reading as the conversion with -n names.
+    inv.args = {"--detect=model", "-n", "-U", name, "out.txt"};
+    const e2e::Result converted = e2e::run(inv);
+    EXPECT_EQ(converted.status, 0);
+    const std::string listed = out.substr(start.size(), end - start.size());
+    EXPECT_NE(converted.err.find("input " + listed + ", output utf-8"), std::string::npos)
+        << converted.err << " / " << out;
+  }
 }
 
 // With the second detector each name is followed by its confidence.

@@ -277,30 +277,33 @@ TEST(ModelDetector, LettersOnlyPastTheSampleTakeTheDefaultDetectorsDecode) {
   // These cases compare the program's raw output and report lines with their own runs; the
   // console's CR LF of the text-mode builds is covered by the table of readings above.
   if (e2e::consoleTextMode()) GTEST_SKIP() << "standard streams in text mode";
-  // The 64 KiB the model may read hold only ASCII: the decode the default detector finds from
-  // the counts of the whole text is written, with the same pages tried (-n: three).
-  std::string text;
-  while (text.size() < 70000) text += "Plain English text before the letters start.\n";
-  for (int i = 0; i < 20; ++i) {
-    for (int n = 1; n <= 3; ++n) text += input("iso-8859-5", n);
-  }
-  for (const std::vector<std::string>& pages :
-       {std::vector<std::string>{}, std::vector<std::string>{"-n"}}) {
-    SCOPED_TRACE(pages.empty() ? "five pages" : "-n");
-    std::vector<std::string> plain = pages, model = pages;
-    plain.push_back("-U");
-    model.insert(model.end(), {"--detect=model", "-U"});
-    const e2e::Result d = e2e::run(plain, text);
-    const e2e::Result m = e2e::run(model, text);
-    EXPECT_EQ(m.status, 0);
-    EXPECT_TRUE(m.out == d.out) << "the text differs from the default detector's";
-    ASSERT_GT(d.err.size(), 1u);
-    EXPECT_EQ(m.err, d.err.substr(0, d.err.size() - 1) + " (low confidence)\n");
-    // -a: that reading alone, not also the model's own of the ASCII it read.
-    model.push_back("-a");
-    const e2e::Result a = e2e::run(model, text);
-    EXPECT_EQ(a.status, 0);
-    EXPECT_TRUE(a.out == kSeparator + m.err + kSeparator + m.out) << a.out.substr(0, 200);
+  // The 64 KiB the model may read hold only ASCII: what the default detector's run reads in
+  // the whole text is written, with the same pages tried (-n: three): the decode it finds from
+  // the counts, or the text as it is where it is UTF-8.
+  for (const char* kind : {"iso-8859-5", "utf-8"}) {
+    std::string text;
+    while (text.size() < 70000) text += "Plain English text before the letters start.\n";
+    for (int i = 0; i < 20; ++i) {
+      for (int n = 1; n <= 3; ++n) text += input(kind, n);
+    }
+    for (const std::vector<std::string>& pages :
+         {std::vector<std::string>{}, std::vector<std::string>{"-n"}}) {
+      SCOPED_TRACE(std::string(kind) + (pages.empty() ? ", five pages" : ", -n"));
+      std::vector<std::string> plain = pages, model = pages;
+      plain.push_back("-U");
+      model.insert(model.end(), {"--detect=model", "-U"});
+      const e2e::Result d = e2e::run(plain, text);
+      const e2e::Result m = e2e::run(model, text);
+      EXPECT_EQ(m.status, 0);
+      EXPECT_TRUE(m.out == d.out) << "the text differs from the default detector's";
+      ASSERT_GT(d.err.size(), 1u);
+      EXPECT_EQ(m.err, d.err.substr(0, d.err.size() - 1) + " (low confidence)\n");
+      // -a: that reading alone, not also the model's own of the ASCII it read.
+      model.push_back("-a");
+      const e2e::Result a = e2e::run(model, text);
+      EXPECT_EQ(a.status, 0);
+      EXPECT_TRUE(a.out == kSeparator + m.err + kSeparator + m.out) << a.out.substr(0, 200);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 //
 // A new detector is one new file implementing Detector, and its choice in the run order.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -61,24 +62,75 @@ Detection detectByLetterFrequency(const Histogram& histogram, const DetectSettin
 
 const Detector& letterFrequencyDetector();
 
-// A sample of the start of the text, filled by the first pass up to a limit.
+// A sample of the start of the text, filled by the first pass up to a limit. With a lead, a
+// text whose first upper-half byte lies past the first half of the limit is sampled from lead
+// bytes before that byte instead: until it comes (or the text ends) the sample wants more,
+// keeping the start.
 class TextSample {
  public:
-  explicit TextSample(std::size_t limit = 0) : limit_(limit) { bytes_.reserve(limit); }
-  bool wanted() const { return bytes_.size() < limit_; }
+  explicit TextSample(std::size_t limit = 0, std::size_t lead = 0) : limit_(limit), lead_(lead) {
+    bytes_.reserve(limit);
+  }
+  bool wanted() const { return bytes_.size() < limit_ || (lead_ > 0 && !upperSeen_); }
   void add(const unsigned char* data, std::size_t count) {
-    const std::size_t room = limit_ - bytes_.size();
-    bytes_.insert(bytes_.end(), data, data + (count < room ? count : room));
+    const unsigned char* const end = data + count;
+    if (upperSeen_ || lead_ == 0) {
+      append(data, end);
+      return;
+    }
+    const unsigned char* const high =
+        std::find_if(data, end, [](unsigned char c) { return c >= 0x80; });
+    if (high != end && bytes_.size() + static_cast<std::size_t>(high - data) < limit_ / 2) {
+      append(data, end);  // the first upper-half byte is early in the start
+      upperSeen_ = true;
+      return;
+    }
+    if (high == end) {
+      append(data, end);
+      keepRecent(data, end);
+      return;
+    }
+    // The start's first half was ASCII: the sample begins again, lead bytes before the byte.
+    keepRecent(data, high);
+    takeRecent();
+    append(high, end);
+    upperSeen_ = true;
   }
   // Empty again, wanting its whole limit.
-  void clear() { bytes_.clear(); }
+  void clear() {
+    bytes_.clear();
+    recentCount_ = 0;
+    upperSeen_ = false;
+  }
   std::string_view view() const {
     return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
   }
 
  private:
+  void append(const unsigned char* data, const unsigned char* end) {
+    const std::size_t room = limit_ - bytes_.size();
+    const std::size_t count = static_cast<std::size_t>(end - data);
+    bytes_.insert(bytes_.end(), data, data + (count < room ? count : room));
+  }
+  // The last lead bytes of the text so far, in a ring.
+  void keepRecent(const unsigned char* data, const unsigned char* end) {
+    if (recent_.size() != lead_) recent_.assign(lead_, 0);
+    if (static_cast<std::size_t>(end - data) > lead_) data = end - lead_;
+    for (; data < end; ++data) recent_[recentCount_++ % lead_] = *data;
+  }
+  void takeRecent() {
+    const std::size_t kept = recentCount_ < lead_ ? recentCount_ : lead_;
+    bytes_.clear();
+    for (std::size_t k = recentCount_ - kept; k < recentCount_; ++k)
+      bytes_.push_back(recent_[k % lead_]);
+  }
+
   std::size_t limit_;
+  std::size_t lead_;
   std::vector<unsigned char> bytes_;
+  std::vector<unsigned char> recent_;
+  std::size_t recentCount_ = 0;
+  bool upperSeen_ = false;
 };
 
 }  // namespace glifon

@@ -4,7 +4,7 @@
 // The second detector (model_detector.h) behind the detector seam (detector.h). It asks the
 // first pass for the start of the text (kModelSeamSample bytes, enough for the ranking's own
 // window, which begins shortly before the first upper-half byte) and ranks its readings; it
-// never reads the input a second time.
+// never reads the input a second time itself.
 //
 // Its answers are readings, not decodes: the run asks rank() for them. detect() serves the
 // seam's callers that know only decodes: the catalogue decodes among the readings, best first.
@@ -18,6 +18,9 @@
 namespace glifon {
 
 constexpr std::size_t kModelSeamSample = 64 * 1024;
+// Where the upper-half bytes start later in the text, a sample of as many bytes from this
+// many before the first one (TextSample's lead) is what the ranking's own window begins with.
+constexpr std::size_t kModelSeamLead = kModelSampleLimit / 8;
 
 class ModelDetector final : public Detector {
  public:

@@ -28,7 +28,6 @@
 
 #include "detect/model_seam.h"
 #include "detect/reading_stream.h"
-#include "detect/utf8_census.h"
 #include "io/byte_sink.h"
 #include "io/text_kernels.h"
 #include "io/utf8.h"
@@ -153,27 +152,19 @@ std::optional<ByteTable> readingTable(const Reading& reading, const Histogram& h
   return table;
 }
 
-// Whether the whole text is UTF-8 as the default detector's run takes it: the text read once
-// more, into the census alone.
-class CensusSink final : public ByteSink {
+// The sample the first pass would have kept with a lead (TextSample): the text read once
+// more, from shortly before its first upper-half byte.
+class LateSampleSink final : public ByteSink {
  public:
+  LateSampleSink() : sample_(kModelSeamSample, kModelSeamLead) {}
   void write(const unsigned char* data, std::size_t count) override {
-    if (!census_.decided()) census_.feed(data, count);
+    if (sample_.wanted()) sample_.add(data, count);
   }
-  bool textIsUtf8() { return census_.finish(); }
+  std::string_view view() const { return sample_.view(); }
 
  private:
-  Utf8Census census_;
+  TextSample sample_;
 };
-
-bool textIsUtf8(TextSource& source) {
-  CensusSink census;
-  OutputChannel relay;
-  relay.open(census);
-  source.writeThrough(identityTable(), relay);
-  relay.finish();
-  return census.textIsUtf8();
-}
 
 bool isThreePageName(std::string_view name) {
   return name == "koi8-r" || name == "windows-1251" || name == "ibm866" || name == "utf-8";
@@ -320,25 +311,18 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
   // Without -a, -n and --explain only the best reading is written or shown.
   const bool bestOnly = !settings.allReadings && !settings.threePages && !settings.explain;
   ModelRanking ranking = modelDetector().rank(text, bestOnly);
+  // The sample the first pass keeps is the start of the text. Where the letters start after
+  // it, it is ASCII alone: the ranking is made again on the text from shortly before them,
+  // read once more.
+  LateSampleSink late;
+  std::string_view sample = text.sample;
   if (ranking.best().kind == ReadingKind::kAscii && hasUpperHalfBytes(text.histogram)) {
-    // The upper-half bytes lie beyond the sample: the reading the default detector's run
-    // gives, which saw the whole text, with no confidence of the model's. That is the text as
-    // it is where it is UTF-8, else the best decode of the counts of the whole text; with -n,
-    // among the three pages, as that run would have tried them.
-    Reading reading;
-    if (textIsUtf8(source)) {
-      reading.kind = ReadingKind::kUtf8;
-      reading.name = "utf-8";
-    } else {
-      DetectSettings detect;
-      detect.triedCount = settings.threePages ? 3 : 5;
-      detect.bestRatingOnly = true;
-      const Detection detection = letterFrequencyDetector().detect(text, detect);
-      reading = decodeReading(detection.ranked.front().decode);
-    }
-    reading.confidence = 0;
-    // The model's own readings read only ASCII: none of them is the text's.
-    ranking.readings.assign(1, std::move(reading));
+    OutputChannel relay;
+    relay.open(late);
+    source.writeThrough(identityTable(), relay);
+    relay.finish();
+    sample = late.view();
+    ranking = modelDetector().rank(TextEvidence{text.histogram, sample}, bestOnly);
   }
   const std::vector<const Reading*> chosen = chooseReadings(ranking, settings);
   bool explained = !settings.explain;
@@ -354,7 +338,7 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
     }
     if (!explained) {
       messages.write(
-          explainRanking(ranking, settings, wholeCharacters(text.sample, kModelSeamSample)));
+          explainRanking(ranking, settings, wholeCharacters(sample, kModelSeamSample)));
       explained = true;
     }
     ReplacementCounter replaced;

@@ -273,36 +273,27 @@ TEST(ModelDetector, ThreePagesOnly) {
                   "input ibm866, output utf-8\n", 0});
 }
 
-TEST(ModelDetector, LettersOnlyPastTheSampleTakeTheDefaultDetectorsDecode) {
+TEST(ModelDetector, LettersAfterLongAsciiAreReadAsTheyWouldBeAlone) {
   // These cases compare the program's raw output and report lines with their own runs; the
   // console's CR LF of the text-mode builds is covered by the table of readings above.
   if (e2e::consoleTextMode()) GTEST_SKIP() << "standard streams in text mode";
-  // The 64 KiB the model may read hold only ASCII: what the default detector's run reads in
-  // the whole text is written, with the same pages tried (-n: three): the decode it finds from
-  // the counts, or the text as it is where it is UTF-8.
-  for (const char* kind : {"iso-8859-5", "utf-8"}) {
-    std::string text;
-    while (text.size() < 70000) text += "Plain English text before the letters start.\n";
-    for (int i = 0; i < 20; ++i) {
-      for (int n = 1; n <= 3; ++n) text += input(kind, n);
-    }
+  // The model reads the text from shortly before its first upper-half byte, also where that
+  // comes after 64 KiB of ASCII: the reading is the one of the letters alone.
+  std::string ascii;
+  while (ascii.size() < 70000) ascii += "Plain English text before the letters start.\n";
+  for (const char* kind : {"iso-8859-5", "utf-8", "utf-8 read as koi8-r"}) {
+    std::string letters;
+    for (int n = 1; n <= 3; ++n) letters += input(kind, n);
     for (const std::vector<std::string>& pages :
          {std::vector<std::string>{}, std::vector<std::string>{"-n"}}) {
       SCOPED_TRACE(std::string(kind) + (pages.empty() ? ", five pages" : ", -n"));
-      std::vector<std::string> plain = pages, model = pages;
-      plain.push_back("-U");
-      model.insert(model.end(), {"--detect=model", "-U"});
-      const e2e::Result d = e2e::run(plain, text);
-      const e2e::Result m = e2e::run(model, text);
-      EXPECT_EQ(m.status, 0);
-      EXPECT_TRUE(m.out == d.out) << "the text differs from the default detector's";
-      ASSERT_GT(d.err.size(), 1u);
-      EXPECT_EQ(m.err, d.err.substr(0, d.err.size() - 1) + " (low confidence)\n");
-      // -a: that reading alone, not also the model's own of the ASCII it read.
-      model.push_back("-a");
-      const e2e::Result a = e2e::run(model, text);
-      EXPECT_EQ(a.status, 0);
-      EXPECT_TRUE(a.out == kSeparator + m.err + kSeparator + m.out) << a.out.substr(0, 200);
+      std::vector<std::string> args = pages;
+      args.insert(args.end(), {"--detect=model", "-U"});
+      const e2e::Result alone = e2e::run(args, letters);
+      const e2e::Result after = e2e::run(args, ascii + letters);
+      EXPECT_EQ(after.status, 0);
+      EXPECT_EQ(after.err, alone.err);
+      EXPECT_TRUE(after.out == ascii + alone.out) << "the text differs from the letters' alone";
     }
   }
 }

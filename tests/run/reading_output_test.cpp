@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "detect/detector.h"
 #include "detect/model_detector.h"
+#include "detect/model_seam.h"
 #include "io/byte_channel.h"
 #include "io/memory_sink.h"
 #include "io/utf8.h"
 #include "io/spool_file.h"
+#include "run/detection_run.h"
 #include "tables/standard_tables.h"
 
 namespace glifon {
@@ -171,6 +175,75 @@ TEST(ReadingOutput, TheWholeTextInEachOutputPage) {
   const std::string out = written(page, withSign, CodePage::cp866, &replaced);
   EXPECT_EQ(out, expected + "...");
   EXPECT_EQ(replaced.lackingCount(), 1u);
+}
+
+struct CollectedMessages final : Messages {
+  void write(const std::string& text) override { lines += text; }
+  std::string lines;
+};
+
+// A run in memory whose first pass showed the detector the given sample of the text.
+struct ModelRun {
+  std::string out;
+  std::string report;
+};
+
+ModelRun runWithSample(const std::string& text, const std::string& sample,
+                       const ModelRunSettings& settings) {
+  SpoolFile spool;
+  spool.create();
+  Histogram histogram;
+  resetHistogram(histogram);
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    spool.put(b);
+    if (b >= 0x80) countByte(histogram, b);
+  }
+  spool.finishWriting();
+  SpoolCopy source(spool);
+  std::vector<unsigned char> memory(8 * text.size() + 1024);
+  OutputChannel output;
+  output.openText(memory.data(), memory.size());
+  CollectedMessages messages;
+  runModelDetection(settings, TextEvidence{histogram, sample}, source, output, messages);
+  const std::size_t length = static_cast<std::size_t>(output.textLength());
+  output.finish();
+  return {std::string(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(length)),
+          messages.lines};
+}
+
+// Where the sample the first pass kept (the start of the text) is ASCII but the text is not,
+// the text is read once more and ranked from shortly before its first upper-half byte: the
+// same readings as where the sample had shown the letters, under -n, -a and --explain too.
+TEST(ReadingOutput, ASampleOfOnlyAsciiIsTakenAgainWhereTheLettersStart) {
+  std::string ascii;
+  while (ascii.size() < 70000) ascii += "Plain English text before the letters start.\n";
+  std::string utf8;
+  for (int i = 0; i < 200; ++i) utf8 += "Длинный текст, строка " + std::to_string(i) + ".\n";
+  std::string iso;
+  for (char32_t c : decodeUtf8(utf8)) iso += static_cast<char>(byteOf(StandardPage::iso88595, c));
+  for (const std::string* letters : {&iso, &utf8}) {
+    for (int options = 0; options < 4; ++options) {
+      ModelRunSettings settings;
+      settings.outputPage = CodePage::utf8;
+      settings.threePages = (options & 1) != 0;
+      settings.allReadings = (options & 2) != 0;
+      settings.explain = options == 3;
+      SCOPED_TRACE(std::string(letters == &iso ? "iso-8859-5" : "utf-8") + ", options " +
+                   std::to_string(options));
+      const std::string shown = ascii.substr(ascii.size() - kModelSeamLead) + *letters;
+      const ModelRun seen = runWithSample(ascii + *letters, shown.substr(0, 65536), settings);
+      const ModelRun again = runWithSample(ascii + *letters, ascii.substr(0, 65536), settings);
+      EXPECT_EQ(again.report, seen.report);
+      EXPECT_TRUE(again.out == seen.out) << again.out.substr(0, 200);
+    }
+  }
+  // The letters read right.
+  ModelRunSettings settings;
+  settings.outputPage = CodePage::utf8;
+  const ModelRun run = runWithSample(ascii + iso, ascii.substr(0, 65536), settings);
+  EXPECT_EQ(run.report, "input iso-8859-5, output utf-8\n");
+  EXPECT_TRUE(run.out == ascii + utf8);
 }
 
 }  // namespace

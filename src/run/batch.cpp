@@ -360,6 +360,9 @@ constexpr std::size_t kListChunk = 32;
 
 int runList(const Options& options, const StandardDescriptors& descriptors,
             Messages& messages) {
+  // The lines are all a listing gives: with standard output closed at start-up they would go
+  // to the null device that stands in for it. Fail as a conversion to it does, reading nothing.
+  if (descriptors.outputClosed) fail("Error writing standard output\n" + errorLine(EBADF));
   std::vector<const char*> files = options.files;
   if (files.empty()) files.push_back("-");
   std::vector<unsigned char> block(kListBlock);

@@ -466,7 +466,8 @@ TEST(FileSafety, ClosedStandardDescriptors) {
   const std::string text = repeated(kKoi8, 3);
   const std::string converted = repeated(kCp866, 3);
   const std::string badFd = std::string("Bad file descriptor\n");
-  enum class Source { kStandardInput, kFile, kSameFile };
+  // kListing: --list of the file, whose lines are its only output.
+  enum class Source { kStandardInput, kFile, kSameFile, kListing };
   const struct {
     int closed;
     Source source;
@@ -483,6 +484,10 @@ TEST(FileSafety, ClosedStandardDescriptors) {
       {0, Source::kSameFile, converted, kReport, 0},
       {1, Source::kSameFile, converted, kReport, 0},
       {2, Source::kSameFile, converted, "", 0},
+      // A listing's line is what the same run with every descriptor open writes (below).
+      {0, Source::kListing, "", "", 0},
+      {1, Source::kListing, "", "Error writing standard output\n" + badFd, 1},
+      {2, Source::kListing, "", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed, source " +
@@ -506,6 +511,19 @@ TEST(FileSafety, ClosedStandardDescriptors) {
       case Source::kSameFile:
         inv.args = {"-k", in, in};
         break;
+      case Source::kListing:
+        inv.args = {"--list", in};
+        break;
+    }
+    std::string listed;
+    if (c.source == Source::kListing) {
+      e2e::Invocation open = inv;
+      open.closedDescriptors.clear();
+      const e2e::Result all = e2e::run(open);
+      ASSERT_EQ(all.status, 0);
+      ASSERT_EQ(all.err, "");
+      ASSERT_EQ(all.out.rfind(in + ": ", 0), 0u) << all.out;
+      listed = all.out;
     }
     const e2e::Result r = e2e::run(inv);
     EXPECT_EQ(r.status, c.status);
@@ -525,6 +543,11 @@ TEST(FileSafety, ClosedStandardDescriptors) {
         EXPECT_EQ(e2e::readFile(in), c.out);
         EXPECT_EQ(e2e::directoryEntries(dir), std::vector<std::string>{"in.txt"});
         EXPECT_EQ(r.out, "");
+        break;
+      case Source::kListing:
+        EXPECT_EQ(r.out, c.closed == 1 ? "" : listed);
+        EXPECT_EQ(e2e::readFile(in), text);
+        EXPECT_EQ(e2e::directoryEntries(dir), std::vector<std::string>{"in.txt"});
         break;
     }
     EXPECT_EQ(e2e::directoryEntries(tmp), std::vector<std::string>{});

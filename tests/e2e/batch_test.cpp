@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -480,6 +482,58 @@ TEST(List, WithTheModelsConfidence) {
     EXPECT_GE(value, 0.5) << line;
     EXPECT_LE(value, 1.0) << line;
     EXPECT_EQ(line.back(), ')');
+  }
+}
+
+// With the second detector a file is listed as the reading that a conversion with the same
+// options reports, named by the listing's table; -n keeps the readings through iso8859-5 and
+// mac out of both (the ISO-8859-5 and Mac Cyrillic notes are then read some other way).
+TEST(List, TheModelNamesTheReadingAConversionChooses) {
+  const std::string dir = e2e::scratchDir();
+  const std::map<std::string, std::string> listedAs = {
+      {"koi8->cp866", "koi8-r"},          {"cp1251->cp866", "windows-1251"},
+      {"cp866->cp866", "ibm866"},         {"iso8859-5->cp866", "iso-8859-5"},
+      {"cp866->iso8859-5", "iso-8859-5"}, {"mac->cp866", "mac"}};
+  // Sample and the name of its copy: 8.3 names from the scratch directory serve every build
+  // (elsewhere a path that begins with / is an option).
+  const std::pair<const char*, const char*> notes[] = {
+      {"note.koi8", "koi8.txt"}, {"note.cp1251", "cp1251.txt"}, {"note.cp866", "cp866.txt"},
+      {"note.iso", "iso.txt"},   {"note.mac", "mac.txt"},       {"mangled.txt", "mangled.txt"}};
+  for (const bool threePages : {false, true}) {
+    for (const auto& note : notes) {
+      SCOPED_TRACE(std::string(note.first) + (threePages ? " -n" : ""));
+      const std::string path = note.second;
+      e2e::writeAt(dir + "/" + path, sample(note.first));
+      e2e::Invocation convert;
+      convert.workDir = dir;
+      convert.args = {"--detect=model", path, "out.txt"};
+      if (threePages) convert.args.insert(convert.args.begin(), "-n");
+      const e2e::Result converted = e2e::run(convert);
+      ASSERT_EQ(converted.status, 0) << converted.err;
+      // "input NAME, output cp866" and maybe " (low confidence)"; a warning may follow.
+      const std::string report = converted.err.substr(0, converted.err.find('\n'));
+      const std::size_t end = report.find(", output ");
+      ASSERT_EQ(report.rfind("input ", 0), 0u) << report;
+      ASSERT_NE(end, std::string::npos) << report;
+      std::string reading = report.substr(6, end - 6);
+      if (listedAs.count(reading) != 0) reading = listedAs.at(reading);
+      if (threePages) {
+        EXPECT_EQ(reading.find("iso"), std::string::npos);
+        EXPECT_EQ(reading.find("mac"), std::string::npos);
+      }
+      e2e::Invocation list;
+      list.workDir = dir;
+      list.args = {"--list", "--detect=model", path};
+      if (threePages) list.args.insert(list.args.begin() + 1, "-n");
+      const e2e::Result listed = e2e::run(list);
+      EXPECT_EQ(listed.status, 0);
+      EXPECT_EQ(listed.err, "");
+      std::string line = listed.out.substr(0, listed.out.find_first_of("\r\n"));
+      // " (confidence 0.93)" ends it.
+      ASSERT_GT(line.size(), 18u) << line;
+      EXPECT_EQ(line.substr(line.size() - 18, 13), " (confidence ") << line;
+      EXPECT_EQ(line.substr(0, line.size() - 18), path + ": " + reading);
+    }
   }
 }
 

@@ -245,7 +245,17 @@ int runProgram(int argc, char** argv, Messages& messages) {
   // Before any file is opened, so that none of them can take the number of a standard one.
   const StandardDescriptors descriptors = reopenClosedStandardDescriptors();
   guardInterrupts();
-  const Options options = parseCommandLine(argc, argv, messages);
+  const Options options = [&] {
+    try {
+      return parseCommandLine(argc, argv, messages);
+    } catch (const Failure& failure) {
+      // A text asked for on standard output (--help, --version) has nowhere to go there.
+      if (descriptors.outputClosed && !failure.standardOutput.empty()) {
+        failStandardStream("Error writing standard output\n");
+      }
+      throw;
+    }
+  }();
   if (options.useClipboard) {
     if (const std::unique_ptr<TextClipboard> clipboard = openTextClipboard()) {
       runTextClipboard(textClipboardSettingsFor(options), *clipboard, messages);

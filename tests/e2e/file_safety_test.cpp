@@ -554,4 +554,30 @@ TEST(FileSafety, ClosedStandardDescriptors) {
   }
 }
 
+// --help and --version write to standard output: closed at start-up, that fails as any text
+// for it does; the specification's own texts go to standard error and are not touched.
+TEST(FileSafety, HelpAndVersionIntoAClosedStandardOutput) {
+  if (e2e::targetPlatform() != "posix") {
+    GTEST_SKIP() << "the other builds' runtimes see to their standard streams themselves";
+  }
+  for (const char* word : {"--help", "--version"}) {
+    SCOPED_TRACE(word);
+    e2e::Invocation inv;
+    inv.args = {word};
+    const e2e::Result open = e2e::run(inv);
+    EXPECT_EQ(open.status, 0);
+    EXPECT_NE(open.out, "");
+    inv.closedDescriptors = {1};
+    const e2e::Result closed = e2e::run(inv);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "Error writing standard output\nBad file descriptor\n");
+  }
+  e2e::Invocation version;
+  version.args = {"--ver"};
+  version.closedDescriptors = {1};
+  const e2e::Result r = e2e::run(version);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Glifon 1.0 test 8\n");
+}
+
 }  // namespace

@@ -98,8 +98,9 @@ _glifon()
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
             ;;
         -)
-            COMPREPLY=(-k -w -m -i -d -K -W -M -I -D -U -n -q -a -c -t '-?' --help --version --to=
-                --from= --detect=model --explain --in-place --list)
+            COMPREPLY=(-k -w -m -i -d -K -W -M -I -D -U -n -q -a -c -t '-?' --help --version --ver
+                --url --to= --from= --detect=model --detect=frequency --explain --in-place --list
+                --backup --backup= --jobs=)
             ;;
         -*)
             # A run of letters is complete as typed.

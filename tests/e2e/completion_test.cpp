@@ -102,7 +102,8 @@ TEST(Completion, ADashOffersEveryOption) {
   const Words offered = complete({"glifon", "-"});
   for (const char* option : {"-k", "-w", "-m", "-i", "-d", "-K", "-W", "-M", "-I", "-D", "-U",
                              "-n", "-q", "-a", "-c", "-t", "-?", "--help", "--version",
-                             "--in-place", "--list", "--to=", "--from="}) {
+                             "--ver", "--url", "--in-place", "--list", "--backup", "--backup=",
+                             "--jobs=", "--to=", "--from=", "--detect=frequency"}) {
     EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end()) << option;
   }
 }

@@ -314,14 +314,14 @@ void runModelDetection(const ModelRunSettings& settings, const TextEvidence& tex
   // The sample the first pass keeps is the start of the text. Where the letters start after
   // it, it is ASCII alone: the ranking is made again on the text from shortly before them,
   // read once more.
-  LateSampleSink late;
+  std::optional<LateSampleSink> late;
   std::string_view sample = text.sample;
   if (ranking.best().kind == ReadingKind::kAscii && hasUpperHalfBytes(text.histogram)) {
     OutputChannel relay;
-    relay.open(late);
+    relay.open(late.emplace());
     source.writeThrough(identityTable(), relay);
     relay.finish();
-    sample = late.view();
+    sample = late->view();
     ranking = modelDetector().rank(TextEvidence{text.histogram, sample}, bestOnly);
   }
   const std::vector<const Reading*> chosen = chooseReadings(ranking, settings);

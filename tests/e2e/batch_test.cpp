@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -398,14 +398,32 @@ TEST(List, EachFileItsPage) {
                                   "missing.txt: No such file or directory\n"));
 }
 
+// Whether a listed name reads through cp866, koi8 and cp1251 (their own or standard tables)
+// and UTF-8 alone: "koi8-r read as windows-1251", "cp1251->cp866, koi8->cp866", "ascii".
+bool namesThreePagesOnly(std::string name) {
+  for (const char* joint : {", ", " read as ", " saved as ", "->"}) {
+    for (std::size_t at; (at = name.find(joint)) != std::string::npos;)
+      name.replace(at, std::strlen(joint), " ");
+  }
+  name += ' ';
+  const std::vector<std::string> pages = {"koi8-r", "windows-1251", "ibm866", "utf-8",
+                                          "ascii",  "koi8",         "cp1251", "cp866"};
+  for (std::size_t from = 0, to; (to = name.find(' ', from)) != std::string::npos; from = to + 1) {
+    if (std::find(pages.begin(), pages.end(), name.substr(from, to - from)) == pages.end())
+      return false;
+  }
+  return true;
+}
+
 // With the second detector and -n, a file is named by the reading a conversion with -n
 // writes: one through cp866, koi8 and cp1251 (or UTF-8) only, not the ISO-8859-5 or Mac
 // Cyrillic reading the five pages give.
 TEST(List, WithTheModelTheThreePagesOfN) {
   const std::string dir = e2e::scratchDir();
-  const std::regex threePages(
-      "((koi8-r|windows-1251|ibm866|utf-8|ascii)( (read|saved) as (koi8-r|windows-1251|ibm866))*"
-      "|(koi8|cp1251|cp866)->(koi8|cp1251|cp866)(, (koi8|cp1251|cp866)->(koi8|cp1251|cp866))*)");
+  EXPECT_TRUE(namesThreePagesOnly("koi8-r read as windows-1251 saved as ibm866"));
+  EXPECT_TRUE(namesThreePagesOnly("cp1251->cp866, cp1251->cp866, koi8->cp866"));
+  EXPECT_FALSE(namesThreePagesOnly("iso-8859-5"));
+  EXPECT_FALSE(namesThreePagesOnly("mac->cp866"));
   for (const char* name : {"note.iso", "note.mac"}) {
     SCOPED_TRACE(name);
     e2e::writeAt(dir + "/" + name, sample(name));
@@ -426,7 +444,7 @@ TEST(List, WithTheModelTheThreePagesOfN) {
     const std::size_t end = out.find(" (confidence ");
     ASSERT_EQ(out.compare(0, start.size(), start), 0) << out;
     ASSERT_NE(end, std::string::npos) << out;
-    EXPECT_TRUE(std::regex_match(out.substr(start.size(), end - start.size()), threePages)) << out;
+    EXPECT_TRUE(namesThreePagesOnly(out.substr(start.size(), end - start.size()))) << out;
     // The same reading as the conversion with -n names.
     inv.args = {"--detect=model", "-n", "-U", name, "out.txt"};
     const e2e::Result converted = e2e::run(inv);

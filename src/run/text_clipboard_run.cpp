@@ -15,6 +15,7 @@
 #include "platform/interrupts.h"
 #include "run/detection_run.h"
 #include "run/passes.h"
+#include "run/reading_output.h"
 #include "run/text_source.h"
 #include "tables/code_tables.h"
 #include "tables/page_names.h"
@@ -57,13 +58,17 @@ std::string reportLine(const std::string& reading, bool lowConfidence) {
   return line + "\n";
 }
 
-ClipboardRepair byModel(std::string_view text) {
+// The second detector's best reading; with threePages (-n), the best of those through cp866,
+// koi8 and cp1251 and UTF-8, as a conversion with -n chooses it.
+ClipboardRepair byModel(std::string_view text, bool threePages) {
   ModelOptions options;
-  options.bestOnly = true;
+  options.bestOnly = !threePages;
   const ModelRanking ranking = rankReadings(text, options);
-  const Reading& best = ranking.best();
+  ModelRunSettings settings;
+  settings.threePages = threePages;
+  const Reading& best = *chooseReadings(ranking, settings).front();
   ClipboardRepair repair;
-  repair.reportLine = reportLine(best.name, ranking.lowConfidence());
+  repair.reportLine = reportLine(best.name, best.confidence < kModelLowConfidence);
   // Read as it is, the text stays as it is: a byte that is no UTF-8 does not become U+FFFD.
   const bool asItIs = best.kind == ReadingKind::kAscii || best.kind == ReadingKind::kUtf8;
   repair.text = asItIs ? std::string(text) : readingUtf8(best, text);
@@ -138,7 +143,8 @@ ClipboardRepair byLetterFrequency(std::string_view text, int triedCount) {
 ClipboardRepair repairClipboardText(std::string_view text, const TextClipboardSettings& settings) {
   const std::string filtered = firstPass(text, settings);
   if (settings.translation) return {filtered, std::string()};
-  return settings.byModel ? byModel(filtered) : byLetterFrequency(filtered, settings.triedCount);
+  return settings.byModel ? byModel(filtered, settings.triedCount == 3)
+                          : byLetterFrequency(filtered, settings.triedCount);
 }
 
 void runTextClipboard(const TextClipboardSettings& settings, TextClipboard& clipboard,

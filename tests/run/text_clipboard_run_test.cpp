@@ -144,6 +144,27 @@ std::string readAll(const std::string& path) {
 
 // The rating agrees with a run over a file of the same bytes: the same decode, and the file's
 // cp866 text is the clipboard's, read as IBM866.
+// -n with the second detector: the reading a conversion with -n chooses, never one through
+// ISO-8859-5, Mac Cyrillic or Latin-1 (the pages -n leaves out).
+TEST(TextClipboardRun, TheSecondDetectorTriesThreePagesWhenAsked) {
+  TextClipboardSettings settings;
+  const std::string iso = inPage(StandardPage::iso88595, kParagraph);
+  const std::string shown = throughLatin1(inPage(StandardPage::windows1251, kParagraph));
+  EXPECT_EQ(repairClipboardText(iso, settings).reportLine, "input iso-8859-5, output utf-8\n");
+  EXPECT_EQ(repairClipboardText(shown, settings).reportLine,
+            "input windows-1251 read as latin-1, output utf-8\n");
+  settings.triedCount = 3;
+  for (const std::string* text : {&iso, &shown}) {
+    const ClipboardRepair narrow = repairClipboardText(*text, settings);
+    for (const char* page : {"iso", "mac", "latin-1", "1252"}) {
+      EXPECT_EQ(narrow.reportLine.find(page), std::string::npos) << narrow.reportLine;
+    }
+  }
+  // The pages it keeps still read right.
+  EXPECT_EQ(repairClipboardText(inPage(StandardPage::koi8r, kParagraph), settings).text,
+            kParagraph);
+}
+
 TEST(TextClipboardRun, TheRatingAgreesWithTheFileChannel) {
   // Relative to the test's directory: where '/' starts an option, a path may not.
   std::string dir = "glifon-text-clipboard-XXXXXX";

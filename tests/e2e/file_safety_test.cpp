@@ -555,7 +555,7 @@ TEST(FileSafety, ClosedStandardDescriptors) {
 }
 
 // --help and --version write to standard output: closed at start-up, that fails as any text
-// for it does; the specification's own texts go to standard error and are not touched.
+// for it does; --ver writes its text to standard error, which is open, and is not touched.
 TEST(FileSafety, HelpAndVersionIntoAClosedStandardOutput) {
   if (e2e::targetPlatform() != "posix") {
     GTEST_SKIP() << "the other builds' runtimes see to their standard streams themselves";

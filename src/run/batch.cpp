@@ -250,12 +250,7 @@ void keepSample(FileCensus& census, const unsigned char* data, std::size_t size)
 // The second detector's best reading, named as --list names pages, and its confidence; with
 // -n, the one a conversion would write: the best of those through the three pages.
 std::string modelPageOfFile(const FileCensus& census, const Options& options) {
-  ModelRunSettings settings;
-  settings.threePages = options.triedCount == 3;
-  ModelOptions model;
-  model.bestOnly = !settings.threePages;
-  const ModelRanking ranking = rankReadings(census.sample, model);
-  const Reading& best = *chooseReadings(ranking, settings).front();
+  const Reading best = bestReadingOf(census.sample, options.triedCount == 3);
   std::string name = best.name;
   Decode decode;
   if (best.kind == ReadingKind::kCatalogue && parseDecodeName(best.decodeName, &decode)) {

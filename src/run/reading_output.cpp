@@ -289,6 +289,15 @@ std::vector<const Reading*> chooseReadings(const ModelRanking& ranking,
   return chosen;
 }
 
+Reading bestReadingOf(std::string_view text, bool threePages) {
+  ModelOptions options;
+  options.bestOnly = !threePages;
+  const ModelRanking ranking = rankReadings(text, options);
+  ModelRunSettings settings;
+  settings.threePages = threePages;
+  return *chooseReadings(ranking, settings).front();
+}
+
 std::string explainRanking(const ModelRanking& ranking, const ModelRunSettings& settings,
                            std::string_view sample) {
   std::string text = "readings, best first: score, confidence, the first line\n";

@@ -60,6 +60,10 @@ bool usesThreePagesOnly(const Reading& reading);
 std::vector<const Reading*> chooseReadings(const ModelRanking& ranking,
                                            const ModelRunSettings& settings);
 
+// The reading a run writes of a text ranked whole (not through the first pass's sample): the
+// best, or with threePages the best of those usesThreePagesOnly keeps.
+Reading bestReadingOf(std::string_view text, bool threePages);
+
 // --explain's lines for the ranking: see the top of reading_output.cpp.
 std::string explainRanking(const ModelRanking& ranking, const ModelRunSettings& settings,
                            std::string_view sample);

@@ -61,12 +61,7 @@ std::string reportLine(const std::string& reading, bool lowConfidence) {
 // The second detector's best reading; with threePages (-n), the best of those through cp866,
 // koi8 and cp1251 and UTF-8, as a conversion with -n chooses it.
 ClipboardRepair byModel(std::string_view text, bool threePages) {
-  ModelOptions options;
-  options.bestOnly = !threePages;
-  const ModelRanking ranking = rankReadings(text, options);
-  ModelRunSettings settings;
-  settings.threePages = threePages;
-  const Reading& best = *chooseReadings(ranking, settings).front();
+  const Reading best = bestReadingOf(text, threePages);
   ClipboardRepair repair;
   repair.reportLine = reportLine(best.name, best.confidence < kModelLowConfidence);
   // Read as it is, the text stays as it is: a byte that is no UTF-8 does not become U+FFFD.

@@ -117,27 +117,42 @@ TEST(ReadingOutput, ReportLines) {
             formatReportLine(decode, CodePage::koi8));
 }
 
-// The whole text through a spooled text source and the reading into the page, in memory.
-std::string written(const Reading& reading, const std::string& text, CodePage page,
-                    ReplacementCounter* replaced) {
-  SpoolFile spool;
-  spool.create();
-  Histogram histogram;
-  resetHistogram(histogram);
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    spool.put(b);
-    if (b >= 0x80) countByte(histogram, b);
+// A text in a spool with the counts of its upper-half bytes, as the first pass leaves them.
+struct SpooledText {
+  explicit SpooledText(const std::string& text) {
+    spool.create();
+    resetHistogram(histogram);
+    for (char c : text) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      spool.put(b);
+      if (b >= 0x80) countByte(histogram, b);
+    }
+    spool.finishWriting();
   }
-  spool.finishWriting();
-  SpoolCopy source(spool);
-  std::vector<unsigned char> memory(8 * text.size() + 64);
+  SpoolFile spool;
+  Histogram histogram;
+};
+
+// What write puts into an output channel over memory of the given size.
+template <class Write>
+std::string intoMemory(std::size_t size, Write write) {
+  std::vector<unsigned char> memory(size);
   OutputChannel output;
   output.openText(memory.data(), memory.size());
-  writeReading(reading, histogram, page, source, output, replaced);
+  write(output);
   const std::size_t length = static_cast<std::size_t>(output.textLength());
   output.finish();
   return std::string(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// The whole text through a spooled text source and the reading into the page, in memory.
+std::string written(const Reading& reading, const std::string& text, CodePage page,
+                    ReplacementCounter* replaced) {
+  SpooledText spooled(text);
+  SpoolCopy source(spooled.spool);
+  return intoMemory(8 * text.size() + 64, [&](OutputChannel& output) {
+    writeReading(reading, spooled.histogram, page, source, output, replaced);
+  });
 }
 
 TEST(ReadingOutput, TheWholeTextInEachOutputPage) {
@@ -190,26 +205,13 @@ struct ModelRun {
 
 ModelRun runWithSample(const std::string& text, const std::string& sample,
                        const ModelRunSettings& settings) {
-  SpoolFile spool;
-  spool.create();
-  Histogram histogram;
-  resetHistogram(histogram);
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    spool.put(b);
-    if (b >= 0x80) countByte(histogram, b);
-  }
-  spool.finishWriting();
-  SpoolCopy source(spool);
-  std::vector<unsigned char> memory(8 * text.size() + 1024);
-  OutputChannel output;
-  output.openText(memory.data(), memory.size());
+  SpooledText spooled(text);
+  SpoolCopy source(spooled.spool);
   CollectedMessages messages;
-  runModelDetection(settings, TextEvidence{histogram, sample}, source, output, messages);
-  const std::size_t length = static_cast<std::size_t>(output.textLength());
-  output.finish();
-  return {std::string(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(length)),
-          messages.lines};
+  const std::string out = intoMemory(8 * text.size() + 1024, [&](OutputChannel& output) {
+    runModelDetection(settings, TextEvidence{spooled.histogram, sample}, source, output, messages);
+  });
+  return {out, messages.lines};
 }
 
 // Where the sample the first pass kept (the start of the text) is ASCII but the text is not,
